@@ -43,7 +43,7 @@ bool HasParentStep(std::string_view path) {
 // folder, under their base names (not checked: a missing image is no fault
 // of the backup).
 void CopyListedImages(const std::string& objectFile, const std::string& classFolder) {
-    UniqueFile file(StoreOpen(objectFile.c_str(), "rb"));
+    StoreStream file = StoreOpen(objectFile.c_str(), "rb");
     if (!file || !ReadVersionHeadLines(file.get(), nullptr, nullptr, nullptr)) return;
     auto path = std::make_unique<char[]>(kObjectLineSize);
     auto description = std::make_unique<char[]>(kObjectLineSize);
@@ -83,7 +83,7 @@ int MarkUserIdsInImages(uint32_t type, uint8_t* marks, uint32_t size) {
     return MarkUserIds(kImageStore, type, marks, size);
 }
 
-FILE* OpenImageFile(const ObjectRecord* rec) { return OpenObjectFile(kImageStore, rec); }
+StoreStream OpenImageFile(const ObjectRecord* rec) { return OpenObjectFile(kImageStore, rec); }
 
 int ReadImageLine(FILE* file, char* path, char* description) { return ReadObjectLine(file, path, description); }
 
@@ -101,13 +101,15 @@ int RegisterImagePackage(const char* name, const uint32_t* stamp) {
     return RegisterObjectPackage(kImageStore, name, stamp);
 }
 
-FILE* CreateImagePackage(const char* path, const char* title, const char* description) {
+StoreStream CreateImagePackage(const char* path, const char* title, const char* description) {
     return CreateObjectPackage(kImageStore, path, title, description);
 }
 
 int WriteImagePackageEnd(FILE* package) { return WriteObjectPackageEnd(package); }
 
-int CloseImagePackage(FILE* package, int32_t objects) { return CloseObjectPackage(kImageStore, package, objects); }
+int CloseImagePackage(StoreStream& package, int32_t objects) {
+    return CloseObjectPackage(kImageStore, package, objects);
+}
 
 void DeleteImageTemp() { DeleteObjectTemp(kImageStore); }
 
@@ -116,13 +118,13 @@ int AppendImageLine(const ObjectRecord* rec, const char* path, const char* descr
     // A file that the open makes and the new line are one change.
     StoreChange change;
     if (!change.Begun()) return 0;
-    UniqueStoreFile file(OpenImageFile(rec));
+    StoreStream file = OpenImageFile(rec);
     if (!file) return 0;
     std::vector<std::string> lines = ReadObjectLines(file.get());
     const bool listed = std::any_of(lines.begin(), lines.end(),
                                     [&](const std::string& l) { return SamePath(l, path); });
     if (!listed || description[0] == '\0') {
-        if (!AppendObjectLine(file.get(), path, description) || !StoreClose(file.release())) return 0;
+        if (!AppendObjectLine(file.get(), path, description) || !StoreClose(file)) return 0;
         return change.Commit();
     }
     // A new description: the path's lines give way to the new line, in one
@@ -188,7 +190,7 @@ constexpr uint32_t kLargestImage = 0x7FFFFFFFu;
 // The registry's record of an image file, by its base name.
 bool FindPlotOf(const std::string& base, PlotRecord* record) {
     uint32_t count = 0;
-    UniqueStoreFile registry(OpenPlotFile(&count));
+    StoreStream registry = OpenPlotFile(&count);
     return registry && FindPlotRecord(registry.get(), base.c_str(), record) > 0;
 }
 
@@ -201,7 +203,7 @@ int WritePackageImages(FILE* package, FILE* imageFile) {
     int written = 0;
     for (const std::string& line : ReadObjectLines(imageFile)) {
         if (!SplitImageLine(line.c_str(), path.get(), description.get())) return -1;
-        UniqueFile image(StoreOpenRegular(path.get()));
+        StoreStream image = StoreOpenRegular(path.get());
         // Its whole size: an image too large for one entry is passed over.
         const int64_t whole = image ? StoreFileLength(image.get()) : -1;
         if (whole < 0 || whole > kLargestImage || fseeko(image.get(), 0, SEEK_SET) != 0) continue;
@@ -259,14 +261,15 @@ int ReadPackageImage(FILE* package, const char* folder, PackageImage* image) {
     // Written beside its place and renamed when complete.
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, image->path.c_str()) ||
-        !CopyStreamBytes(package, replacement.file, static_cast<int32_t>(size)) || !StoreCommitReplace(&replacement))
+        !CopyStreamBytes(package, replacement.file.get(), static_cast<int32_t>(size)) ||
+        !StoreCommitReplace(&replacement))
         return -1;
     image->written = true;
     if (marker == kImageWithPlot) {
         // The placement of the file this import wrote, under its own name.
         ferrimo::CopyToField(plot.fileName, LowerCase(base));
         uint32_t count = 0;
-        UniqueStoreFile registry(OpenPlotFile(&count));
+        StoreStream registry = OpenPlotFile(&count);
         if (registry) AddOrReplacePlotRecord(registry.get(), &plot);
     }
     return 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attachments/perobject.h"
+#include "files/disk/storefile.h"
 #include "objects/objectrecord.h"
 
 using ImageIndexSet = ObjectIndexSet;
@@ -28,16 +29,16 @@ int IsObjectInImageIndexes(const ImageIndexSet* set, const ObjectRecord* rec);
 int ListImagedObjects(std::vector<ClassKey>* entries);
 int MarkUserIdsInImages(uint32_t type, uint8_t* marks, uint32_t size);
 // Paths and descriptions travel in buffers of kObjectLineSize (1,024) bytes.
-FILE* OpenImageFile(const ObjectRecord* rec);
+StoreStream OpenImageFile(const ObjectRecord* rec);
 int ReadImageLine(FILE* file, char* path, char* description);
 int SplitImageLine(const char* line, char* path, char* description);
 int ReadImageLineAt(FILE* file, int32_t n, char* path, char* description);
 int32_t FindImageRegistryEntry(const char* name, uint32_t* stamp);
 int RegisterImagePackage(const char* name, const uint32_t* stamp);
 // The kind-4 header; the object count goes into the fifth counter.
-FILE* CreateImagePackage(const char* path, const char* title, const char* description);
+StoreStream CreateImagePackage(const char* path, const char* title, const char* description);
 int WriteImagePackageEnd(FILE* package);
-int CloseImagePackage(FILE* package, int32_t objects);
+int CloseImagePackage(StoreStream& package, int32_t objects);
 // Deletes "tmp/images" (the save area of earlier releases).
 void DeleteImageTemp();
 // As ResolveLinkedObject, for images.

@@ -36,7 +36,7 @@ int MarkUserIdsInLinks(uint32_t type, uint8_t* marks, uint32_t size) {
     return MarkUserIds(kLinkStore, type, marks, size);
 }
 
-FILE* OpenLinkFile(const ObjectRecord* rec) { return OpenObjectFile(kLinkStore, rec); }
+StoreStream OpenLinkFile(const ObjectRecord* rec) { return OpenObjectFile(kLinkStore, rec); }
 
 int ReadLinkLine(FILE* file, char* address, char* description) { return ReadObjectLine(file, address, description); }
 
@@ -53,12 +53,12 @@ int AppendLinkLine(const ObjectRecord* rec, const char* address, const char* des
     // A file that the open makes and the line are one change.
     StoreChange change;
     if (!change.Begun()) return 0;
-    UniqueStoreFile file(OpenLinkFile(rec));
+    StoreStream file = OpenLinkFile(rec);
     if (!file) return 0;
     for (const std::string& line : ReadObjectLines(file.get())) {
         if (CompareNoCase(FirstPartOf(line).c_str(), address) == 0) return change.Commit() ? -1 : 0;
     }
-    if (!AppendObjectLine(file.get(), address, description) || !StoreClose(file.release())) return 0;
+    if (!AppendObjectLine(file.get(), address, description) || !StoreClose(file)) return 0;
     return change.Commit();
 }
 
@@ -66,13 +66,13 @@ int DeleteLink(const ObjectRecord* rec, const char* address) {
     return DeleteObjectLines(kLinkStore, rec, address, false);
 }
 
-FILE* CreateLinkPackage(const char* path, const char* title, const char* description) {
+StoreStream CreateLinkPackage(const char* path, const char* title, const char* description) {
     return CreateObjectPackage(kLinkStore, path, title, description);
 }
 
 int WriteLinkPackageEnd(FILE* package) { return WriteObjectPackageEnd(package); }
 
-int CloseLinkPackage(FILE* package, int32_t objects) { return CloseObjectPackage(kLinkStore, package, objects); }
+int CloseLinkPackage(StoreStream& package, int32_t objects) { return CloseObjectPackage(kLinkStore, package, objects); }
 
 int32_t FindLinkRegistryEntry(const char* name, uint32_t* stamp) {
     return FindObjectRegistryEntry(kLinkStore, name, stamp);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attachments/perobject.h"
+#include "files/disk/storefile.h"
 #include "objects/objectrecord.h"
 
 using LinkIndexSet = ObjectIndexSet;
@@ -52,7 +53,7 @@ int MarkUserIdsInLinks(uint32_t type, uint8_t* marks, uint32_t size);
 // The object's link file opened for update behind its three head lines; a
 // missing one is created with them. Null when the head names another object
 // or is not this release's. The caller closes it.
-FILE* OpenLinkFile(const ObjectRecord* rec);
+StoreStream OpenLinkFile(const ObjectRecord* rec);
 // The next link, cut at its line end and split at its first '#'; a line
 // without '#' gives two empty texts. 1, or 0 at the end.
 int ReadLinkLine(FILE* file, char* address, char* description);
@@ -86,13 +87,13 @@ int DeleteObjectLinks(const ObjectRecord* rec, int32_t exactOnly);
 
 // Creates the package ("w+b") with its kind-3 header (title cut to 64
 // characters, stamped now) and description. Null on failure.
-FILE* CreateLinkPackage(const char* path, const char* title, const char* description);
+StoreStream CreateLinkPackage(const char* path, const char* title, const char* description);
 // Writes the 5 zero bytes after the last object. 1 or 0.
 int WriteLinkPackageEnd(FILE* package);
 // Ends the package, puts the object count into the fourth counter, closes it
 // and registers its title and stamp: 0 when all of it was done; nonzero
 // otherwise (nothing registered), when the caller removes the file.
-int CloseLinkPackage(FILE* package, int32_t objects);
+int CloseLinkPackage(StoreStream& package, int32_t objects);
 // The index of the package title in "user/links/registry.bin" (ignoring
 // case), its stamp copied; -1 when absent or on error.
 int32_t FindLinkRegistryEntry(const char* name, uint32_t* stamp);

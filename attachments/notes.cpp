@@ -69,7 +69,7 @@ bool g_holding = false;
 std::map<std::string, HeldIndex> g_held;
 
 int ReadNoteIndexFromDisk(const std::string& path, NoteIndexFile* index) {
-    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    StoreStream file = StoreOpen(path.c_str(), "rb");
     if (!file) return 0;
     const int64_t length = StoreFileLength(file.get());
     if (length < kNoteIndexEntriesOffset || length > INT32_MAX) return 0;
@@ -450,7 +450,7 @@ int ReadNoteHeadAndText(FILE* file, NoteFileHead* head, std::string* text, int m
 int ReadNoteFile(uint32_t mask, uint32_t number, NoteFileHead* head, std::string* text) {
     const std::string path = GetNoteFilePath(mask, number);
     if (path.empty()) return 0;
-    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    StoreStream file = StoreOpen(path.c_str(), "rb");
     if (!file) return 0;
     return ReadNoteHeadAndText(file.get(), head, text, 0);
 }

@@ -24,7 +24,7 @@ namespace {
 uint32_t ImportedClassFlags(uint8_t type, uint32_t id) {
     if (type != kObjectUserDeepSky) return ClassFlagsFromType(type, 0, 0, 0);
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     if (!store) return 0;
     SupplementalDeepSkyRecord record;
     if (GetSupplementalDeepSkyById(store.get(), id, &record, nullptr) != id || id == 0) return 0;
@@ -132,7 +132,7 @@ int WriteObjectNoteRecord(FILE* out, ObjectRecord* obj) {
     return StoreWriteHere(out, bytes.data(), bytes.size()) ? 1 : -1;
 }
 
-FILE* CreateNotesExchangeFile(const char* path, const char* title, const char* description) {
+StoreStream CreateNotesExchangeFile(const char* path, const char* title, const char* description) {
     return CreateObjectPackage(kNoteStore, path, title, description);
 }
 
@@ -143,9 +143,9 @@ int WriteNoteRecordsEnd(FILE* file) {
     return file && StoreWriteHere(file, end, sizeof end) ? 1 : 0;
 }
 
-int FinishNotesExchangeFile(FILE* file, uint32_t count) {
+int FinishNotesExchangeFile(StoreStream& file, uint32_t count) {
     if (!file) return EOF;
-    return FinishObjectPackage(kNoteStore, file, static_cast<int32_t>(count), WriteNoteRecordsEnd(file));
+    return FinishObjectPackage(kNoteStore, file, static_cast<int32_t>(count), WriteNoteRecordsEnd(file.get()));
 }
 
 int32_t ImportNoteRecords(FILE* in, int32_t expected, ImportProgress progress) {
@@ -166,7 +166,7 @@ int32_t ImportNotesExchangeFile(const char* path, StoreFileHeader* header, char*
                                 ImportProgress progress) {
     if (description) *description = nullptr;
     if (!path || !header) return -1;
-    UniqueFile file(StoreOpenRegular(path));
+    StoreStream file = StoreOpenRegular(path);
     if (!file) return -1;
     char* text = nullptr;
     if (!ReadStoreHeader(file.get(), header, &text) || !IsStoreHeaderAccepted(header, kNoteStore.packageKind)) {
@@ -208,7 +208,7 @@ int RestoreNotesStore(const char* root, const char* dateText) {
                 const std::string folder = part + "/" + kObjectClassFolders[c];
                 for (const std::string& name : ListPlainFiles(folder.c_str(), "*.bin")) {
                     if (CompareNoCase(name.c_str(), "index.bin") == 0) continue;
-                    UniqueFile file(StoreOpenRegular((folder + "/" + name).c_str()));
+                    StoreStream file = StoreOpenRegular((folder + "/" + name).c_str());
                     NoteFileHead head;
                     std::string text;
                     if (!file || !ReadNoteHeadAndText(file.get(), &head, &text, 1)) return 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"
@@ -31,13 +32,13 @@ int WriteObjectNoteRecord(FILE* out, ObjectRecord* obj);
 // Creates a notes exchange file ("w+b") with its header (kind 2, the title,
 // stamped now, counters 0) and description. The stream, or null with no file
 // left.
-FILE* CreateNotesExchangeFile(const char* path, const char* title, const char* description);
+StoreStream CreateNotesExchangeFile(const char* path, const char* title, const char* description);
 // Writes the 9-byte end record (L = -1). 1 or 0.
 int WriteNoteRecordsEnd(FILE* file);
 // Writes the end record, sets the third counter to count, closes the stream
 // and registers title and stamp. 0 when every step was done; nonzero when any
 // failed (nothing is registered then).
-int FinishNotesExchangeFile(FILE* file, uint32_t count);
+int FinishNotesExchangeFile(StoreStream& file, uint32_t count);
 // Reads note records up to the end record and appends each text to its
 // object's note, a user object first added to this user database. Each note
 // with its user object is one change, the class indexes are written once at

@@ -50,7 +50,7 @@ struct IndexFile {
 enum class IndexRead { kRead, kNotOpened, kDamaged };
 
 IndexRead ReadIndexFile(const std::string& path, bool checkHead, IndexFile* index) {
-    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    StoreStream file = StoreOpen(path.c_str(), "rb");
     if (!file) return IndexRead::kNotOpened;
     const int64_t length = StoreFileLength(file.get());
     if (length < kIndexKeysOffset || length > INT32_MAX) return IndexRead::kDamaged;
@@ -275,7 +275,7 @@ int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec) {
 
 // ---- Object files ----
 
-FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
+StoreStream OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
     if (!rec) return nullptr;
     // The indexes that a new store gets and a file created for the object
     // are one change.
@@ -286,17 +286,16 @@ FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
     if (!FileExists(path.c_str())) {
         // Created whole, head lines and all, and handed over open.
         const std::string head = HeadLinesOf(rec);
-        FILE* created = nullptr;
-        const int made = StoreCreateIfMissing(path.c_str(), head.data(), head.size(), &created);
+        StoreStream file;
+        const int made = StoreCreateIfMissing(path.c_str(), head.data(), head.size(), &file);
         if (made == 1) {
-            UniqueStoreFile file(created);
-            if (fseeko(created, static_cast<off_t>(head.size()), SEEK_SET) != 0 || !change.Commit()) return nullptr;
-            return file.release();
+            if (fseeko(file.get(), static_cast<off_t>(head.size()), SEEK_SET) != 0 || !change.Commit()) return nullptr;
+            return file;
         }
         if (made == 0) return nullptr;
     }
     if (!change.Commit()) return nullptr;
-    UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
+    StoreStream file = StoreOpen(path.c_str(), "r+b");
     if (!file) return nullptr;
     int id = 0, type = 0, flags = 0;
     if (!ReadVersionHeadLines(file.get(), &id, &type, &flags)) return nullptr;
@@ -304,7 +303,7 @@ FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec) {
     const uint32_t wantedFlags = rec->classFlags;
     if (static_cast<uint32_t>(id) != wantedId || type != rec->objectType || static_cast<uint32_t>(flags) != wantedFlags)
         return nullptr;
-    return file.release();
+    return file;
 }
 
 int SplitObjectLine(const char* line, char* first, char* second) {
@@ -389,7 +388,7 @@ int DeleteObjectLines(const PerObjectStore& store, const ObjectRecord* rec, cons
     std::vector<std::string> kept;
     std::size_t removed = 0;
     {
-        UniqueStoreFile file(OpenObjectFile(store, rec));
+        StoreStream file = OpenObjectFile(store, rec);
         if (!file) return 0;
         for (std::string& line : ReadObjectLines(file.get())) {
             if (CompareNoCase(FirstPartOf(line).c_str(), first) == 0) {
@@ -437,15 +436,16 @@ int RegisterObjectPackage(const PerObjectStore& store, const char* name, const u
 
 // ---- Packages ----
 
-FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title, const char* description) {
+StoreStream CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title,
+                                const char* description) {
     if (!path) return nullptr;
-    FILE* package = StoreOpen(path, "w+b");
+    StoreStream package = StoreOpen(path, "w+b");
     if (!package) return nullptr;
     const char* text = description ? description : "";
     StoreFileHeader header;
     FillStoreHeader(&header, store.packageKind, title ? title : "", text);
     StampStoreHeader(&header, nullptr);
-    if (WriteStoreHeader(package, &header, text)) return package;
+    if (WriteStoreHeader(package.get(), &header, text)) return package;
     StoreClose(package);
     StoreRemove(path);
     return nullptr;
@@ -456,19 +456,20 @@ int WriteObjectPackageEnd(FILE* package) {
     return package && StoreWriteHere(package, kEnd, sizeof kEnd) ? 1 : 0;
 }
 
-int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects) {
+int CloseObjectPackage(const PerObjectStore& store, StoreStream& package, int32_t objects) {
     if (!package) return EOF;
-    return FinishObjectPackage(store, package, objects, WriteObjectPackageEnd(package));
+    return FinishObjectPackage(store, package, objects, WriteObjectPackageEnd(package.get()));
 }
 
-int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects, int endWritten) {
+int FinishObjectPackage(const PerObjectStore& store, StoreStream& package, int32_t objects, int endWritten) {
     if (!package) return EOF;
     uint32_t counters[5] = {0, 0, 0, 0, 0};
     if (store.objectCounter >= 1 && store.objectCounter <= 5)
         counters[store.objectCounter - 1] = static_cast<uint32_t>(objects);
     int ok = endWritten ? 1 : 0;
     StoreFileHeader header;
-    if (!UpdateStoreHeaderCounts(package, &header, counters[0], counters[1], counters[2], counters[3], counters[4]))
+    if (!UpdateStoreHeaderCounts(package.get(), &header, counters[0], counters[1], counters[2], counters[3],
+                                 counters[4]))
         ok = 0;
     if (!StoreClose(package)) ok = 0;
     if (!ok) return EOF;
@@ -624,7 +625,7 @@ int ExportObjectEntries(const PerObjectStore& store, FILE* package, const Object
     ObjectRecord target;
     const int found = FindFiledObject(store, rec, &target);
     if (found <= 0) return found;
-    UniqueStoreFile file(OpenObjectFile(store, &target));
+    StoreStream file = OpenObjectFile(store, &target);
     if (!file) return -1;
     const uint32_t id = target.objectId;
     unsigned char head[kPackageObjectHeadSize];
@@ -666,7 +667,7 @@ int ImportObjectPackage(const PerObjectStore& store, const char* path, StoreFile
     if (description) *description = nullptr;
     StoreFileHeader local;
     StoreFileHeader* head = header ? header : &local;
-    UniqueFile file(path ? StoreOpenRegular(path) : nullptr);
+    StoreStream file = path ? StoreOpenRegular(path) : nullptr;
     if (!file || !body) return -1;
     // The description is read whole (the objects follow it), also when the
     // caller does not ask for it.
@@ -710,7 +711,7 @@ int RebuildObjectStore(const PerObjectStore& store, const std::string& part,
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const std::string folder = Join(part, kObjectClassFolders[c]);
         for (const std::string& name : ListPlainFiles(folder.c_str(), "*.dat")) {
-            UniqueFile file(StoreOpenRegular(Join(folder, name).c_str()));
+            StoreStream file = StoreOpenRegular(Join(folder, name).c_str());
             int id = 0, type = 0, flags = 0;
             if (!file || !ReadVersionHeadLines(file.get(), &id, &type, &flags)) return 0;
             ObjectRecord rec{};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 #include "objects/objectrecord.h"
 #include "stores/progress.h"
@@ -110,7 +111,7 @@ int RemoveObjectKey(const PerObjectStore& store, const ObjectRecord* rec);
 // file that does not exist is first created holding the head lines, in one
 // step; the indexes a new store gets and that file are one change. Null when the class has no folder, the file cannot
 // be opened or created, or its head is not this release's or names another object.
-FILE* OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec);
+StoreStream OpenObjectFile(const PerObjectStore& store, const ObjectRecord* rec);
 
 // Reads the next line (up to 1,023 characters; a longer line comes in
 // pieces), cut at its line end (LF or CRLF) and split at its first '#' into
@@ -235,16 +236,17 @@ int RegisterObjectPackage(const PerObjectStore& store, const char* name, const u
 // Creates the package at path ("w+b") and writes its header (the store's
 // kind, the title cut to 64 characters, stamped now, counters 0) and the
 // description. Null on failure, with no file left.
-FILE* CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title, const char* description);
+StoreStream CreateObjectPackage(const PerObjectStore& store, const char* path, const char* title,
+                                const char* description);
 // Writes the 5 zero bytes that end the objects. 1 or 0.
 int WriteObjectPackageEnd(FILE* package);
 // Writes the end, sets the store's object counter, closes the file and then
 // registers its title and stamp. 0 when every step was done (only then is it
 // registered); nonzero otherwise, when the caller removes the file.
-int CloseObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects);
+int CloseObjectPackage(const PerObjectStore& store, StoreStream& package, int32_t objects);
 // The same for a package whose end the caller has written already (endWritten
 // 1) or failed to write (0): counter, close and registration.
-int FinishObjectPackage(const PerObjectStore& store, FILE* package, int32_t objects, int endWritten);
+int FinishObjectPackage(const PerObjectStore& store, StoreStream& package, int32_t objects, int endWritten);
 
 // ---- Backup ----
 

@@ -85,10 +85,10 @@ void AppendRecord(std::vector<uint8_t>* bytes, const Record& record) {
 // does not bear id and also at one it cannot read: only a stop at the end of
 // the counted records or at a record that reads is the end of the sets.
 template <class Record>
-int ElementSetBytes(const FixedStoreLayout& layout, FILE* (*open)(uint32_t*), uint32_t id, std::size_t countSize,
+int ElementSetBytes(const FixedStoreLayout& layout, StoreStream (*open)(uint32_t*), uint32_t id, std::size_t countSize,
                     std::vector<uint8_t>* bytes) {
     uint32_t count = 0;
-    UniqueStoreFile store(open(&count));
+    StoreStream store(open(&count));
     if (!store) return 0;
     bytes->assign(countSize, 0);
     // No stored object bears identifier 0 (the cursor's "every object").
@@ -111,10 +111,10 @@ int ElementSetBytes(const FixedStoreLayout& layout, FILE* (*open)(uint32_t*), ui
 // The record of a store of single records (stars, deep-sky objects) that
 // bears id.
 template <class Record>
-int SingleRecordBytes(FILE* (*open)(uint32_t*), uint32_t (*get)(FILE*, uint32_t, Record*, uint32_t*), uint32_t id,
+int SingleRecordBytes(StoreStream (*open)(uint32_t*), uint32_t (*get)(FILE*, uint32_t, Record*, uint32_t*), uint32_t id,
                       std::vector<uint8_t>* bytes) {
     uint32_t count = 0;
-    UniqueStoreFile store(open(&count));
+    StoreStream store(open(&count));
     if (!store) return 0;
     Record record;
     // The look-up hands back the identifier of the record it read: another
@@ -127,11 +127,11 @@ int SingleRecordBytes(FILE* (*open)(uint32_t*), uint32_t (*get)(FILE*, uint32_t,
 // Reads a star or deep-sky record and adds it to its store (or replaces the
 // stored one of the same name); *id becomes the identifier it is stored under.
 template <class Record>
-int ReadSingleRecord(FILE* stream, FILE* (*open)(uint32_t*), int (*add)(FILE*, Record*), uint32_t* id) {
+int ReadSingleRecord(FILE* stream, StoreStream (*open)(uint32_t*), int (*add)(FILE*, Record*), uint32_t* id) {
     Record record;
     if (!StoreReadHere(stream, &record, sizeof record)) return 0;
     uint32_t count = 0;
-    UniqueStoreFile store(open(&count));
+    StoreStream store(open(&count));
     if (!store || !add(store.get(), &record)) return 0;
     *id = record.id;
     return 1;
@@ -141,12 +141,12 @@ int ReadSingleRecord(FILE* stream, FILE* (*open)(uint32_t*), int (*add)(FILE*, R
 // before the store is opened, and adds each set with `add` (false: refused);
 // `finish` ends the run on the store with its count.
 template <class Record, class Add, class Finish>
-int ReadElementSets(FILE* stream, std::size_t countSize, FILE* (*open)(uint32_t*), Add add, Finish finish) {
+int ReadElementSets(FILE* stream, std::size_t countSize, StoreStream (*open)(uint32_t*), Add add, Finish finish) {
     uint64_t sets = 0;
     if (!ReadSetCount(stream, countSize, sizeof(Record), &sets)) return 0;
     if (sets == 0) return 1;
     uint32_t count = 0;
-    UniqueStoreFile store(open(&count));
+    StoreStream store(open(&count));
     if (!store) return 0;
     for (uint64_t i = 0; i < sets; ++i) {
         Record set;

@@ -136,7 +136,7 @@ EventFileHead Head(const LocationRecord& site, uint8_t kind, uint32_t options) {
 template <class Finder>
 int32_t RunOnEmptyFile(EventFileHead* head, Finder finder) {
     DeleteEventFile(head);
-    UniqueStoreFile file(RewriteEventHead(head));
+    StoreStream file = RewriteEventHead(head);
     if (!file) return -1;
     return finder(file.get());
 }

@@ -57,7 +57,7 @@ struct Setup {
         dir = std::make_unique<ferrimo::test::TempWorkDir>();
         std::filesystem::create_directory("user");
         uint32_t count = 0;
-        UniqueFile store(OpenSupplementalStarStore(&count));
+        StoreStream store = OpenSupplementalStarStore(&count);
         if (!store) return;
         const double obliquity = 23.4392911 * kDegToRad;
         for (int k = 0; k < kMostBodies - kPlanetBodies; ++k) {

@@ -85,7 +85,7 @@ double TimeInserts(const std::vector<EventRecord>& records, Inserts how, double*
     EventFileHead head = OpenHead();
     // Outside a batch the file is opened before the timed part; a batch
     // opens it after its beginning, as a store routine inside one does.
-    UniqueStoreFile file(how == Inserts::kInBatch ? nullptr : OpenEventFile(&head));
+    StoreStream file(how == Inserts::kInBatch ? nullptr : OpenEventFile(&head));
     if (how != Inserts::kInBatch && !file) return -1;
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = ferrimo::bench::ProcessorSeconds();
@@ -117,7 +117,7 @@ void RunInserts(benchmark::State& state, const std::vector<EventRecord>& records
         state.PauseTiming();
         BenchFolder folder;
         EventFileHead head = OpenHead();
-        UniqueStoreFile file(OpenEventFile(&head));
+        StoreStream file = OpenEventFile(&head);
         if (!file) {
             state.SkipWithError("the event file does not open");
             return;
@@ -142,7 +142,7 @@ void BM_SingleRecordWrites(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         BenchFolder folder(10000);
-        UniqueStoreFile file(StoreOpen(kPath, "r+b"));
+        StoreStream file = StoreOpen(kPath, "r+b");
         state.ResumeTiming();
         for (int i = 0; i < 10000; ++i)
             StoreWriteAt(file.get(), kEventHeadSize + kEventRecordSize * i, &record, sizeof record);

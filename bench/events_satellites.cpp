@@ -123,7 +123,7 @@ void RunFinder(benchmark::State& state, uint8_t kind, uint32_t satellites, uint3
         const LocationRecord site = Site();
         TimeContext start{};
         SetTimeContextJulianDay(&site, &start, kStart);
-        UniqueStoreFile file(OpenEventFile(&head));
+        StoreStream file = OpenEventFile(&head);
         if (!file) {
             state.SkipWithError("the event file does not open");
             return;

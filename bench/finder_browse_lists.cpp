@@ -105,8 +105,8 @@ struct Tables {
         }
         WriteFileBytes("user/mp.bin", store);
         uint32_t count = 0, distinct = 0, highest = 0;
-        FILE* mp = OpenSupplementalMinorPlanetStore(&count);
-        UniqueFile index(OpenSupplementalMinorPlanetNumberIndex(mp, &distinct, &highest));
+        StoreStream mp = OpenSupplementalMinorPlanetStore(&count);
+        StoreStream index = OpenSupplementalMinorPlanetNumberIndex(mp.get(), &distinct, &highest);
         StoreClose(mp);
     }
     ~Tables() { ResetCatalogFolders(); }
@@ -192,18 +192,18 @@ void BM_UserMinorPlanetIndexOnce(benchmark::State& state) {
     Folder();
     for (auto _ : state) {
         uint32_t count = 0, distinct = 0, highest = 0;
-        FILE* mp = OpenSupplementalMinorPlanetStore(&count);
-        FILE* index = OpenSupplementalMinorPlanetNumberIndex(mp, &distinct, &highest);
+        StoreStream mp = OpenSupplementalMinorPlanetStore(&count);
+        StoreStream index = OpenSupplementalMinorPlanetNumberIndex(mp.get(), &distinct, &highest);
         uint32_t number = 0;
         char name[kSupplementalMinorPlanetNameSize];
         int filled = 0;
         for (uint32_t slot = 0; slot < highest; ++slot) {
-            const int r = ReadSupplementalMinorPlanetByNumberSlot(mp, index, slot == 0 ? 0 : -1, highest, &number,
-                                                                  name);
+            const int r = ReadSupplementalMinorPlanetByNumberSlot(mp.get(), index.get(), slot == 0 ? 0 : -1, highest,
+                                                                  &number, name);
             if (r == 0) break;
             filled += r > 0;
         }
-        std::fclose(index);
+        index.reset();
         StoreClose(mp);
         benchmark::DoNotOptimize(filled);
     }

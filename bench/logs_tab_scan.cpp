@@ -55,7 +55,7 @@ bool MakeFolder() {
     InitObserver(&observer, "Ann", 40, 0.0, 0.5);
     if (!AddObserverToStore(&observer) || !CreateInstrumentStore()) return false;
     uint32_t count = 0;
-    UniqueStoreFile instruments(OpenInstrumentStore(&count));
+    StoreStream instruments = OpenInstrumentStore(&count);
     auto instrument = std::make_unique<InstrumentRecord>();
     std::memset(instrument.get(), 0, sizeof *instrument);
     std::strcpy(instrument->name, "Dob");
@@ -89,7 +89,7 @@ void BM_LogsTabScan(benchmark::State& state) {
         const bool scanned = Scan();
         const double firstSeconds = Seconds(first, Clock::now());
         uint16_t sites = 0;
-        { UniqueStoreFile store(OpenLocationStore(&sites)); }
+        { StoreStream store = OpenLocationStore(&sites); }
         const auto again = Clock::now();
         const bool rescanned = Scan();
         const double againSeconds = Seconds(again, Clock::now());

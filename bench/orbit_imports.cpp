@@ -110,10 +110,10 @@ void BM_AppendTheImportedSets(benchmark::State& state) {
     if (!ImportAll()) state.SkipWithError("the import failed");
     {
         uint32_t count = 0;
-        FILE* store = OpenSupplementalMinorPlanetStore(&count);
+        StoreStream store = OpenSupplementalMinorPlanetStore(&count);
         for (uint32_t i = 0; i < count; ++i) {
             SupplementalMinorPlanetRecord r;
-            if (ReadSupplementalMinorPlanetRecord(store, &r, static_cast<int32_t>(i))) records.push_back(r);
+            if (ReadSupplementalMinorPlanetRecord(store.get(), &r, static_cast<int32_t>(i))) records.push_back(r);
         }
         StoreClose(store);
     }
@@ -122,9 +122,9 @@ void BM_AppendTheImportedSets(benchmark::State& state) {
         std::filesystem::remove("user/mp.bin");
         state.ResumeTiming();
         uint32_t count = 0;
-        FILE* store = OpenSupplementalMinorPlanetStore(&count);
+        StoreStream store = OpenSupplementalMinorPlanetStore(&count);
         for (SupplementalMinorPlanetRecord record : records) {
-            if (!AppendSupplementalMinorPlanet(store, &record, &count)) {
+            if (!AppendSupplementalMinorPlanet(store.get(), &record, &count)) {
                 state.SkipWithError("an append failed");
                 break;
             }
@@ -219,17 +219,17 @@ void BM_MinorPlanetPositionWithHint(benchmark::State& state) {
     Folder folder;
     WriteMinorPlanetStore();
     uint32_t count = 0;
-    FILE* store = OpenSupplementalMinorPlanetStore(&count);
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
     OrbitRecord work;
     uint32_t hint = 0;
     double ra = 0, dec = 0, r = 0, delta = 0, elongation = 0, magnitude = 0, epoch = 0;
     // The first call looks the object up and fills the hint in.
-    if (!ComputeSupplementalMinorPlanetPosition(store, &Shared().steps[0], kMiddleObject, nullptr, &ra, &dec, &r,
+    if (!ComputeSupplementalMinorPlanetPosition(store.get(), &Shared().steps[0], kMiddleObject, nullptr, &ra, &dec, &r,
                                                 &delta, &elongation, &magnitude, &epoch, &work, &hint))
         state.SkipWithError("no position");
     for (auto _ : state) {
         for (const TimeContext& step : Shared().steps) {
-            ComputeSupplementalMinorPlanetPosition(store, &step, kMiddleObject, nullptr, &ra, &dec, &r, &delta,
+            ComputeSupplementalMinorPlanetPosition(store.get(), &step, kMiddleObject, nullptr, &ra, &dec, &r, &delta,
                                                    &elongation, &magnitude, &epoch, &work, &hint);
             benchmark::DoNotOptimize(ra);
         }
@@ -265,18 +265,18 @@ void BM_CometPositionWithHint(benchmark::State& state) {
     Folder folder;
     WriteCometStore();
     uint32_t count = 0;
-    FILE* store = OpenSupplementalCometStore(&count);
+    StoreStream store = OpenSupplementalCometStore(&count);
     OrbitRecord work;
     int32_t hint = 0;
     double v[10];
     char text[kCometDesignationTextSize];
-    if (!ComputeSupplementalCometPosition(store, &Shared().steps[0], kMiddleObject, text, sizeof text, &v[0], &v[1],
-                                          &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint))
+    if (!ComputeSupplementalCometPosition(store.get(), &Shared().steps[0], kMiddleObject, text, sizeof text, &v[0],
+                                          &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint))
         state.SkipWithError("no position");
     for (auto _ : state) {
         for (const TimeContext& step : Shared().steps) {
-            ComputeSupplementalCometPosition(store, &step, kMiddleObject, nullptr, 0, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                             &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
+            ComputeSupplementalCometPosition(store.get(), &step, kMiddleObject, nullptr, 0, &v[0], &v[1], &v[2], &v[3],
+                                             &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
             benchmark::DoNotOptimize(v[0]);
         }
     }

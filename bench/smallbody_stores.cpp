@@ -94,9 +94,9 @@ void BM_AddNewSetTo20000(benchmark::State& state) {
         RewriteInPlace("user/mp.bin", MinorPlanetStore());
         state.ResumeTiming();
         uint32_t count = 0;
-        FILE* store = OpenSupplementalMinorPlanetStore(&count);
+        StoreStream store = OpenSupplementalMinorPlanetStore(&count);
         SupplementalMinorPlanetRecord record = added;
-        if (AddSupplementalMinorPlanet(store, &record, &count) != 1) state.SkipWithError("the set was not added");
+        if (AddSupplementalMinorPlanet(store.get(), &record, &count) != 1) state.SkipWithError("the set was not added");
         StoreClose(store);
     }
 }
@@ -113,10 +113,10 @@ void BM_KeyedAdds(benchmark::State& state) {
         std::filesystem::remove("user/mp.bin");
         state.ResumeTiming();
         uint32_t count = 0;
-        FILE* store = OpenSupplementalMinorPlanetStore(&count);
+        StoreStream store = OpenSupplementalMinorPlanetStore(&count);
         MinorPlanetAddKeys keys;
         for (SupplementalMinorPlanetRecord record : records) {
-            if (AddSupplementalMinorPlanetWith(store, &record, &count, &keys) != 1) {
+            if (AddSupplementalMinorPlanetWith(store.get(), &record, &count, &keys) != 1) {
                 state.SkipWithError("a set was not added");
                 break;
             }
@@ -188,9 +188,9 @@ void BM_AddCometAtTheFrontOf4000(benchmark::State& state) {
         RewriteInPlace("user/comet.bin", CometStore());
         state.ResumeTiming();
         uint32_t count = 0;
-        FILE* store = OpenSupplementalCometStore(&count);
+        StoreStream store = OpenSupplementalCometStore(&count);
         CometRecord record = added;
-        if (AddSupplementalComet(store, &record) != 1) state.SkipWithError("the comet was not added");
+        if (AddSupplementalComet(store.get(), &record) != 1) state.SkipWithError("the comet was not added");
         StoreClose(store);
     }
 }

@@ -55,11 +55,11 @@ int WritePackage(int objects) {
             if (AddLink(&star, address.c_str(), "chart") != 1) return 0;
         }
     }
-    FILE* package = CreateLinkPackage("links.nvx", "Bench links", "1,000 stars");
+    StoreStream package = CreateLinkPackage("links.nvx", "Bench links", "1,000 stars");
     if (!package) return 0;
     for (int i = 0; i < objects; ++i) {
         const ObjectRecord star = Star(static_cast<uint32_t>(7 * i + 1));
-        if (ExportObjectLinks(package, &star) != kLinksPerObject) return 0;
+        if (ExportObjectLinks(package.get(), &star) != kLinksPerObject) return 0;
     }
     return CloseLinkPackage(package, objects) == 0 ? 1 : 0;
 }

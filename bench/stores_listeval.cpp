@@ -150,10 +150,10 @@ bool WriteList(const std::vector<ObjectRecord>& records) {
     const uint32_t stamp[2] = {0, 0};
     if (CreateList("Bench", stamp) != 0) return false;
     uint16_t count = 0;
-    FILE* list = OpenList(0, &count);
+    StoreStream list = OpenList(0, &count);
     if (!list || !SeekFirstListRecord(list)) return false;
     for (ObjectRecord r : records)
-        if (!AppendListRecord(list, &r, &count)) {
+        if (!AppendListRecord(list.get(), &r, &count)) {
             StoreClose(list);
             return false;
         }
@@ -173,7 +173,7 @@ bool FreshList(benchmark::State& state, const std::vector<ObjectRecord>& records
 // One pass over the list: microseconds, or a negative value when it fails.
 double EvaluationPass(Setup& setup, const uint8_t* profile, int32_t points, int* shown) {
     uint16_t count = 0;
-    UniqueStoreFile list(OpenList(0, &count));
+    StoreStream list = OpenList(0, &count);
     if (!list) return -1.0;
     const auto start = Clock::now();
     ListEvaluation state;
@@ -291,8 +291,8 @@ void BM_PackageExportImport(benchmark::State& state) {
         if (!FreshList(state, records)) return;
         exportTicks.clear();
         const auto exportStart = Clock::now();
-        FILE* out = CreateListPackage(package.c_str(), "Bench", "A list of the benchmark");
-        const int exported = out ? ExportList(out, 0, 15, RecordTick) : 0;
+        StoreStream out = CreateListPackage(package.c_str(), "Bench", "A list of the benchmark");
+        const int exported = out ? ExportList(out.get(), 0, 15, RecordTick) : 0;
         if (out) StoreClose(out);
         const auto exportEnd = Clock::now();
         if (!exported || exportTicks.size() < 10) {

@@ -166,11 +166,11 @@ struct ListsFolder {
         const int slot = CreateList(name.c_str(), nullptr);
         if (slot < 0 || !WriteListDescription(static_cast<int16_t>(slot), "a list of the benchmark")) return false;
         uint16_t count = 0;
-        FILE* list = OpenList(static_cast<int16_t>(slot), &count);
-        if (!list || !SeekListRecord(list, 0)) return false;
+        StoreStream list = OpenList(static_cast<int16_t>(slot), &count);
+        if (!list || !SeekListRecord(list.get(), 0)) return false;
         for (int i = 0; i < records; ++i) {
             ObjectRecord record = Sample(static_cast<uint32_t>(i), false);
-            if (!AppendListRecord(list, &record, &count)) {
+            if (!AppendListRecord(list.get(), &record, &count)) {
                 StoreClose(list);
                 return false;
             }
@@ -178,10 +178,10 @@ struct ListsFolder {
         if (!CloseList(list, static_cast<int16_t>(slot), count)) return false;
         if (records != kBigList) return true;
         // Every other record selected (the append clears the bit).
-        UniqueStoreFile again(OpenList(static_cast<int16_t>(slot), &count));
+        StoreStream again = OpenList(static_cast<int16_t>(slot), &count);
         for (int i = 0; again && i < records; i += 2)
             if (!SetRecordSelected(again.get(), i, 1)) return false;
-        return again != nullptr;
+        return again.get() != nullptr;
     }
 };
 
@@ -226,9 +226,9 @@ void BM_MoveFiftyRecords(benchmark::State& state) {
         for (int i = 0; i < kOperations; ++i) {
             const int16_t from = static_cast<int16_t>(i % 2), to = static_cast<int16_t>(1 - i % 2);
             uint16_t stored = 0;
-            FILE* list = OpenList(from, &stored);
+            StoreStream list = OpenList(from, &stored);
             int16_t count = static_cast<int16_t>(stored);
-            const bool moved = list && MoveRecordToList(list, 0, &count, to) == 1;
+            const bool moved = list && MoveRecordToList(list.get(), 0, &count, to) == 1;
             if (!list || !CloseList(list, from, static_cast<uint16_t>(count)) || !moved) return false;
         }
         return true;
@@ -240,9 +240,9 @@ template <int (*Op)(FILE*, int16_t*, uint16_t)>
 void BM_SelectedIntoAnotherList(benchmark::State& state) {
     TimeOnListsFolder(state, true, [] {
         uint16_t stored = 0;
-        FILE* list = OpenList(kOperations, &stored);
+        StoreStream list = OpenList(kOperations, &stored);
         int16_t count = static_cast<int16_t>(stored);
-        const bool done = list && Op(list, &count, 0) == 1;
+        const bool done = list && Op(list.get(), &count, 0) == 1;
         return list && CloseList(list, kOperations, static_cast<uint16_t>(count)) && done;
     });
 }

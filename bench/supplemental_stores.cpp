@@ -82,8 +82,8 @@ void BM_ReplaceLastOf60000(benchmark::State& state) {
     PackSupplementalStar(&record, ("Star " + std::to_string(kStars - 1)).c_str(), 1.0, 0.5, 6.0);
     for (auto _ : state) {
         uint32_t count = 0;
-        FILE* store = OpenSupplementalStarStore(&count);
-        benchmark::DoNotOptimize(AddOrReplaceSupplementalStar(store, &record));
+        StoreStream store = OpenSupplementalStarStore(&count);
+        benchmark::DoNotOptimize(AddOrReplaceSupplementalStar(store.get(), &record));
         StoreClose(store);
     }
 }
@@ -101,8 +101,8 @@ void BM_AddTo60000(benchmark::State& state) {
         ResetStore();
         state.ResumeTiming();
         uint32_t count = 0;
-        FILE* store = OpenSupplementalStarStore(&count);
-        benchmark::DoNotOptimize(AddOrReplaceSupplementalStar(store, &record));
+        StoreStream store = OpenSupplementalStarStore(&count);
+        benchmark::DoNotOptimize(AddOrReplaceSupplementalStar(store.get(), &record));
         StoreClose(store);
     }
 }

@@ -116,7 +116,7 @@ bool HasFiniteCometElements(const CometRecord& r) {
     return true;
 }
 
-FILE* OpenSupplementalCometStore(uint32_t* count) { return FixedStoreOpen(kComet, count); }
+StoreStream OpenSupplementalCometStore(uint32_t* count) { return FixedStoreOpen(kComet, count); }
 
 int CreateSupplementalCometStore() { return FixedStoreCreate(kComet); }
 

@@ -11,6 +11,7 @@
 
 #include "catalogs/fixedstore.h"
 #include "catalogs/smallbodies.h"
+#include "files/disk/storefile.h"
 
 // "user/comet.bin": u16 count (at most 65,535), u16 last comet identifier,
 // 130-byte records from offset 4; compaction through "comett.bin".
@@ -24,7 +25,7 @@ constexpr std::size_t kCometReferenceSize = 33;
 // Opens the store for update, at its first record, with its count. Only a
 // store that is not there is created (empty); one that exists but does not
 // open, or whose head does not read, gives null and is left as it is.
-FILE* OpenSupplementalCometStore(uint32_t* count);
+StoreStream OpenSupplementalCometStore(uint32_t* count);
 // Writes a new, empty store (count 0, last identifier 0) through a
 // replacement. It empties an existing store: only the open calls it, for a
 // file that is not there. 1 or 0.

@@ -220,7 +220,7 @@ int BuildIdIndex(const FixedStoreLayout& layout, FILE* store) {
 }
 
 // Opens an index file for reading; null when missing.
-FILE* OpenIndexForReading(const char* path) { return FileExists(path) ? StoreOpen(path, "rb") : nullptr; }
+StoreStream OpenIndexForReading(const char* path) { return FileExists(path) ? StoreOpen(path, "rb") : nullptr; }
 
 NameIndexEntry g_probedEntry;  // the entry FixedStoreCompareNameAt hands out
 
@@ -239,9 +239,9 @@ int FixedStoreReadHead(const FixedStoreLayout& layout, FILE* store, uint32_t* co
     return 1;
 }
 
-FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
+StoreStream FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
     if (count) *count = 0;
-    FILE* store = StoreOpen(layout.dataPath, "r+b");
+    StoreStream store = StoreOpen(layout.dataPath, "r+b");
     if (!store) {
         // Only a store that is not there is made; one that exists but does
         // not open (locked, read-only) keeps the user's records.
@@ -260,8 +260,8 @@ FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count) {
         }
     }
     uint32_t stored = 0;
-    if (!FixedStoreReadHead(layout, store, &stored, nullptr) ||
-        fseeko(store, static_cast<off_t>(layout.recordsBase), SEEK_SET) != 0) {
+    if (!FixedStoreReadHead(layout, store.get(), &stored, nullptr) ||
+        fseeko(store.get(), static_cast<off_t>(layout.recordsBase), SEEK_SET) != 0) {
         StoreClose(store);
         return nullptr;
     }
@@ -514,7 +514,7 @@ int FixedStoreDeleteById(const FixedStoreLayout& layout, FILE* store, int64_t id
 
 int FixedStoreCompact(const FixedStoreLayout& layout, const uint8_t* flags, uint32_t flagCount) {
     if (!flags && flagCount) return 0;
-    UniqueFile store(FileExists(layout.dataPath) ? StoreOpen(layout.dataPath, "rb") : nullptr);
+    StoreStream store = FileExists(layout.dataPath) ? StoreOpen(layout.dataPath, "rb") : nullptr;
     if (!store) return 0;
     uint32_t count = 0, lastId = 0;
     if (!FixedStoreReadHead(layout, store.get(), &count, &lastId)) return 0;
@@ -676,15 +676,15 @@ int FixedStoreCompareNameAt(const void* key, FILE* index, int32_t i, void** entr
     return std::string_view(query).compare(name);
 }
 
-FILE* FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* entries) {
+StoreStream FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* entries) {
     if (entries) *entries = 0;
-    if (UniqueFile index{OpenIndexForReading(layout.nameIndexPath)}) {
+    if (StoreStream index = OpenIndexForReading(layout.nameIndexPath)) {
         uint32_t count = 0;
         if (StoreReadAt(index.get(), 0, &count, 4) &&
             StoreFileLength(index.get()) == kIndexHead + 37 * static_cast<int64_t>(count) &&
             fseeko(index.get(), kIndexHead, SEEK_SET) == 0) {
             if (entries) *entries = count;
-            return index.release();
+            return index;
         }
         // An index that does not fit its count is disposable.
         index.reset();
@@ -718,9 +718,9 @@ FILE* FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint3
         std::memcpy(bytes.data(), &n, 4);
         if (n) std::memcpy(bytes.data() + kIndexHead, built.data(), sizeof(NameIndexEntry) * built.size());
         if (!StoreReplaceWith(layout.nameIndexPath, bytes.data(), bytes.size())) return nullptr;
-        FILE* index = StoreOpen(layout.nameIndexPath, "rb");
-        if (!index || fseeko(index, kIndexHead, SEEK_SET) != 0) {
-            if (index) std::fclose(index);
+        StoreStream index = StoreOpen(layout.nameIndexPath, "rb");
+        if (!index || fseeko(index.get(), kIndexHead, SEEK_SET) != 0) {
+            index.reset();
             StoreRemove(layout.nameIndexPath);
             return nullptr;
         }
@@ -739,7 +739,7 @@ int FixedStoreFindByName(const FixedStoreLayout& layout, FILE* store, const char
     // longer fits the data file: it is deleted and built again, once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         uint32_t entries = 0;
-        UniqueFile index(FixedStoreOpenNameIndex(layout, store, &entries));
+        StoreStream index = FixedStoreOpenNameIndex(layout, store, &entries);
         if (!index || entries == 0 || entries > 0x7FFFFFFFu) return 0;
         const void* found = BinarySearchFile(index.get(), 0, static_cast<int32_t>(entries - 1), query.c_str(), nullptr,
                                              FixedStoreCompareNameAt);
@@ -822,20 +822,20 @@ int FixedStoreScanForId(const FixedStoreLayout& layout, FILE* store, uint32_t id
     return 1;
 }
 
-FILE* FixedStoreOpenIdIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* highest) {
+StoreStream FixedStoreOpenIdIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* highest) {
     if (highest) *highest = 0;
-    if (UniqueFile index{OpenIndexForReading(layout.idIndexPath)}) {
+    if (StoreStream index = OpenIndexForReading(layout.idIndexPath)) {
         uint32_t stored = 0;
         if (StoreReadAt(index.get(), 0, &stored, 4) && IdIndexFits(layout, index.get(), store, stored) &&
             fseeko(index.get(), kIndexHead, SEEK_SET) == 0) {
             if (highest) *highest = stored;
-            return index.release();
+            return index;
         }
         index.reset();
         if (!StoreRemove(layout.idIndexPath)) return nullptr;
     }
     if (!BuildIdIndex(layout, store)) return nullptr;
-    UniqueFile index(StoreOpen(layout.idIndexPath, "rb"));
+    StoreStream index = StoreOpen(layout.idIndexPath, "rb");
     uint32_t stored = 0;
     if (!index || !StoreReadAt(index.get(), 0, &stored, 4) || fseeko(index.get(), kIndexHead, SEEK_SET) != 0) {
         index.reset();
@@ -843,7 +843,7 @@ FILE* FixedStoreOpenIdIndex(const FixedStoreLayout& layout, FILE* store, uint32_
         return nullptr;
     }
     if (highest) *highest = stored;
-    return index.release();
+    return index;
 }
 
 int FixedStoreUpdateIdIndex(const FixedStoreLayout& layout, FILE* store, int64_t id, uint32_t recordIndex) {
@@ -851,27 +851,27 @@ int FixedStoreUpdateIdIndex(const FixedStoreLayout& layout, FILE* store, int64_t
     if (!store || id > FixedStoreMaxId(layout)) return 0;
     if (!FileExists(layout.idIndexPath)) {
         // Built whole from the store, which already holds the record.
-        UniqueFile built(FixedStoreOpenIdIndex(layout, store, nullptr));
+        StoreStream built = FixedStoreOpenIdIndex(layout, store, nullptr);
         return built ? 1 : 0;
     }
-    auto fail = [&](FILE* index) {
+    StoreStream index = StoreOpen(layout.idIndexPath, "r+b");
+    auto fail = [&] {
         if (index) StoreClose(index);
         RemoveIfPresent(layout.idIndexPath);
         return 0;
     };
-    FILE* index = StoreOpen(layout.idIndexPath, "r+b");
-    if (!index) return fail(nullptr);
+    if (!index) return fail();
     uint32_t highest = 0, count = 0, lastId = 0;
-    if (!StoreReadAt(index, 0, &highest, 4) || !IdIndexFits(layout, index, store, highest) ||
+    if (!StoreReadAt(index.get(), 0, &highest, 4) || !IdIndexFits(layout, index.get(), store, highest) ||
         !FixedStoreReadHead(layout, store, &count, &lastId))
-        return fail(index);
+        return fail();
     // An identifier the build would not enter makes the index unusable.
-    if ((layout.hasLastId && id > lastId) || id > FixedStoreIdLimit(count)) return fail(index);
+    if ((layout.hasLastId && id > lastId) || id > FixedStoreIdLimit(count)) return fail();
     const uint32_t wanted = static_cast<uint32_t>(id);
     // The slot first, then the highest that makes it part of the index.
-    if (!StoreWriteAt(index, 4 * static_cast<int64_t>(wanted), &recordIndex, 4)) return fail(index);
-    if (wanted > highest && !StoreWriteAt(index, 0, &wanted, 4)) return fail(index);
-    if (!StoreClose(index)) return fail(nullptr);
+    if (!StoreWriteAt(index.get(), 4 * static_cast<int64_t>(wanted), &recordIndex, 4)) return fail();
+    if (wanted > highest && !StoreWriteAt(index.get(), 0, &wanted, 4)) return fail();
+    if (!StoreClose(index)) return fail();
     return 1;
 }
 
@@ -879,7 +879,7 @@ int FixedStoreReadById(const FixedStoreLayout& layout, FILE* store, int64_t id, 
     if (!store || !out || id < 1 || id > FixedStoreMaxId(layout)) return 0;
     const uint32_t wanted = static_cast<uint32_t>(id);
     uint32_t highest = 0;
-    if (UniqueFile index{FixedStoreOpenIdIndex(layout, store, &highest)}) {
+    if (StoreStream index = FixedStoreOpenIdIndex(layout, store, &highest)) {
         uint32_t slot = 0;
         std::vector<unsigned char> record(layout.recordSize);
         if (wanted <= highest && StoreReadAt(index.get(), 4 * static_cast<int64_t>(wanted), &slot, 4) &&

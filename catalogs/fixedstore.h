@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/disk/storefile.h"
+
 // Size of a name field: 32 characters and the NUL.
 constexpr std::size_t kFixedStoreNameSize = 33;
 
@@ -66,7 +68,7 @@ int FixedStoreReadHead(const FixedStoreLayout& layout, FILE* store, uint32_t* co
 // record 0. Only a data file that is not there is created (empty, through
 // create-if-missing, after its index files are deleted); one that exists but
 // does not open, or whose head does not read, gives null and is left alone.
-FILE* FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count);
+StoreStream FixedStoreOpen(const FixedStoreLayout& layout, uint32_t* count);
 // Writes a new, empty data file (count 0, last identifier 0) through a
 // replacement, after deleting the index files. 1 or 0.
 int FixedStoreCreate(const FixedStoreLayout& layout);
@@ -183,7 +185,7 @@ int FixedStoreCompareNameAt(const void* key, FILE* index, int32_t i, void** entr
 // Opens the name index, placed after its u32 entry count, building it from
 // the store when it is missing or its size does not fit its count (4 + 37 x
 // count). Null on failure, or when it must be built and the store is null.
-FILE* FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* entries);
+StoreStream FixedStoreOpenNameIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* entries);
 // Finds a record by name prefix through the name index: record index + 1, 0
 // not found, -1 for an empty name or a failed read of the record. An entry
 // that names a record of another name, or no record, shows an index that
@@ -210,7 +212,7 @@ int FixedStoreScanForId(const FixedStoreLayout& layout, FILE* store, uint32_t id
 // missing or does not fit its head (size at least 4 x highest + 4, highest
 // within the last identifier and the limit). Null on failure, or when it
 // must be built and the store is null or the build is refused.
-FILE* FixedStoreOpenIdIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* highest);
+StoreStream FixedStoreOpenIdIndex(const FixedStoreLayout& layout, FILE* store, uint32_t* highest);
 // Enters one identifier (at 4 x id, raising the highest): identifiers below 1
 // change nothing (1); a missing index is built whole from the store instead.
 // Any failure deletes the index file: 0.

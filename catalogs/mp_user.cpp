@@ -293,7 +293,7 @@ int ScanForNumber(FILE* store, uint32_t count, uint32_t number, uint32_t* index)
 int FirstOfNumber(FILE* store, uint32_t count, uint32_t headCount, uint32_t number, uint32_t* index) {
     if (number > kMinorPlanetNumberSlots) return ScanForNumber(store, count, number, index);
     uint32_t distinct = 0, highest = 0;
-    UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(store, &distinct, &highest));
+    StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(store, &distinct, &highest);
     if (!numbers) return -1;
     uint32_t slot = kMinorPlanetNoSlot;
     if (number <= highest &&
@@ -393,7 +393,7 @@ void MinorPlanetAddKeys::clear() {
 
 // ---- Open, create, records ----
 
-FILE* OpenSupplementalMinorPlanetStore(uint32_t* count) { return FixedStoreOpen(kMp, count); }
+StoreStream OpenSupplementalMinorPlanetStore(uint32_t* count) { return FixedStoreOpen(kMp, count); }
 
 int CreateSupplementalMinorPlanetStore() { return FixedStoreCreate(kMp); }
 
@@ -672,11 +672,11 @@ void UnpackSupplementalMinorPlanetRecord(const Record* record, uint32_t* number,
 
 // ---- Indexes ----
 
-FILE* OpenSupplementalMinorPlanetNumberIndex(FILE* store, uint32_t* distinct, uint32_t* highest) {
+StoreStream OpenSupplementalMinorPlanetNumberIndex(FILE* store, uint32_t* distinct, uint32_t* highest) {
     StoreOutput<uint32_t>(distinct, 0);
     StoreOutput<uint32_t>(highest, 0);
-    auto openBuilt = [&]() -> FILE* {
-        UniqueFile index(FileExists(kMp.numberIndexPath) ? StoreOpen(kMp.numberIndexPath, "rb") : nullptr);
+    auto openBuilt = [&]() -> StoreStream {
+        StoreStream index = FileExists(kMp.numberIndexPath) ? StoreOpen(kMp.numberIndexPath, "rb") : nullptr;
         if (!index) return nullptr;
         uint32_t head[2] = {};
         if (StoreFileLength(index.get()) != kNumberIndexSize || !StoreReadAt(index.get(), 0, head, sizeof head) ||
@@ -685,22 +685,22 @@ FILE* OpenSupplementalMinorPlanetNumberIndex(FILE* store, uint32_t* distinct, ui
             return nullptr;
         StoreOutput(distinct, head[0]);
         StoreOutput(highest, head[1]);
-        return index.release();
+        return index;
     };
-    if (FILE* index = openBuilt()) return index;
+    if (StoreStream index = openBuilt()) return index;
     // An index of the wrong size or head is disposable.
     if (!RemoveIfPresent(kMp.numberIndexPath)) return nullptr;
     if (!store || !BuildNumberIndex(store)) return nullptr;
-    if (FILE* index = openBuilt()) return index;
+    if (StoreStream index = openBuilt()) return index;
     RemoveIfPresent(kMp.numberIndexPath);
     return nullptr;
 }
 
-FILE* OpenSupplementalMinorPlanetIdIndex(FILE* store, uint32_t* highest) {
+StoreStream OpenSupplementalMinorPlanetIdIndex(FILE* store, uint32_t* highest) {
     return FixedStoreOpenIdIndex(kMp, store, highest);
 }
 
-FILE* OpenSupplementalMinorPlanetNameIndex(FILE* store, uint32_t* entries) {
+StoreStream OpenSupplementalMinorPlanetNameIndex(FILE* store, uint32_t* entries) {
     StoreOutput<uint32_t>(entries, 0);
     uint32_t count = 0;
     if (store && (!FixedStoreReadHead(kMp, store, &count, nullptr) || count == 0)) return nullptr;

@@ -16,6 +16,7 @@
 
 #include "catalogs/fixedstore.h"
 #include "catalogs/smallbodies.h"
+#include "files/disk/storefile.h"
 
 // "user/mp.bin": u32 count, u32 last object identifier, 116-byte records from
 // offset 8; compaction through "mpt.bin".
@@ -35,7 +36,7 @@ constexpr uint32_t kMinorPlanetNoSlot = 65535;
 // Opens the store for update, at its first record, with its count. Only a
 // store that is not there is created (empty); one that exists but does not
 // open, or whose head does not read, gives null and is left as it is.
-FILE* OpenSupplementalMinorPlanetStore(uint32_t* count);
+StoreStream OpenSupplementalMinorPlanetStore(uint32_t* count);
 // Writes a new, empty store (through a replacement) after deleting the three
 // indexes. It empties an existing store: only the open calls it, for a file
 // that is not there. 1 or 0.
@@ -177,14 +178,14 @@ void UnpackSupplementalMinorPlanetRecord(const SupplementalMinorPlanetRecord* re
 // number n (65535: none). Numbers above 65,535, and records from index
 // 65,535 on, are not entered. Null on failure, or when it must be built and
 // the store is null.
-FILE* OpenSupplementalMinorPlanetNumberIndex(FILE* store, uint32_t* distinct, uint32_t* highest);
+StoreStream OpenSupplementalMinorPlanetNumberIndex(FILE* store, uint32_t* distinct, uint32_t* highest);
 // Opens the identifier index (FixedStoreOpenIdIndex). Null on failure.
-FILE* OpenSupplementalMinorPlanetIdIndex(FILE* store, uint32_t* highest);
+StoreStream OpenSupplementalMinorPlanetIdIndex(FILE* store, uint32_t* highest);
 // Opens the name index, placed after its entry count, building it when it is
 // missing or does not fit its count; a store without records has none
 // (null). A run of sets whose stored name is already upper case gets one
 // entry, each set of a mixed-case run its own.
-FILE* OpenSupplementalMinorPlanetNameIndex(FILE* store, uint32_t* entries);
+StoreStream OpenSupplementalMinorPlanetNameIndex(FILE* store, uint32_t* entries);
 // The orders of the name index (CompareNameIndexEntries) and its bisection
 // callback (FixedStoreCompareNameAt).
 int CompareSupplementalMinorPlanetNames(const void* a, const void* b);

@@ -159,8 +159,8 @@ const FixedStoreLayout& kDeepSky = kSupplementalDeepSkyLayout;
 
 }  // namespace
 
-FILE* OpenSupplementalStarStore(uint32_t* count) { return FixedStoreOpen(kStar, count); }
-FILE* OpenSupplementalDeepSkyStore(uint32_t* count) { return FixedStoreOpen(kDeepSky, count); }
+StoreStream OpenSupplementalStarStore(uint32_t* count) { return FixedStoreOpen(kStar, count); }
+StoreStream OpenSupplementalDeepSkyStore(uint32_t* count) { return FixedStoreOpen(kDeepSky, count); }
 
 int CreateSupplementalStarStore() { return FixedStoreCreate(kStar); }
 int CreateSupplementalDeepSkyStore() { return FixedStoreCreate(kDeepSky); }
@@ -218,10 +218,10 @@ int CompactSupplementalDeepSkyStore(const uint8_t* flags, uint32_t flagCount) {
     return FixedStoreCompact(kDeepSky, flags, flagCount);
 }
 
-FILE* OpenSupplementalStarNameIndex(FILE* store, uint32_t* entries) {
+StoreStream OpenSupplementalStarNameIndex(FILE* store, uint32_t* entries) {
     return FixedStoreOpenNameIndex(kStar, store, entries);
 }
-FILE* OpenSupplementalDeepSkyNameIndex(FILE* store, uint32_t* entries) {
+StoreStream OpenSupplementalDeepSkyNameIndex(FILE* store, uint32_t* entries) {
     return FixedStoreOpenNameIndex(kDeepSky, store, entries);
 }
 
@@ -245,10 +245,10 @@ int LookupSupplementalDeepSkyByName(FILE* store, const char* name, SupplementalD
     return store ? FindSupplementalDeepSkyByName(store, name, out) : 0;
 }
 
-FILE* OpenSupplementalStarIdIndex(FILE* store, uint32_t* highest) {
+StoreStream OpenSupplementalStarIdIndex(FILE* store, uint32_t* highest) {
     return FixedStoreOpenIdIndex(kStar, store, highest);
 }
-FILE* OpenSupplementalDeepSkyIdIndex(FILE* store, uint32_t* highest) {
+StoreStream OpenSupplementalDeepSkyIdIndex(FILE* store, uint32_t* highest) {
     return FixedStoreOpenIdIndex(kDeepSky, store, highest);
 }
 

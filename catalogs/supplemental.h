@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "catalogs/fixedstore.h"
+#include "files/disk/storefile.h"
 
 #pragma pack(push, 1)
 
@@ -110,8 +111,8 @@ extern const FixedStoreLayout kSupplementalDeepSkyLayout;
 // Opens the store for update, at its first record, with its count; a missing
 // store is created empty first. Null when it exists but does not open, or its
 // head does not read (the file is then left as it is).
-FILE* OpenSupplementalStarStore(uint32_t* count);
-FILE* OpenSupplementalDeepSkyStore(uint32_t* count);
+StoreStream OpenSupplementalStarStore(uint32_t* count);
+StoreStream OpenSupplementalDeepSkyStore(uint32_t* count);
 // Writes a new, empty store (through a replacement) and deletes its indexes.
 // It empties an existing store: only the open calls it, for a missing file.
 int CreateSupplementalStarStore();
@@ -162,8 +163,8 @@ int CompactSupplementalDeepSkyStore(const uint8_t* flags, uint32_t flagCount);
 
 // Name index, placed after its entry count, built when missing. Null on
 // failure or when it must be built and the store is null.
-FILE* OpenSupplementalStarNameIndex(FILE* store, uint32_t* entries);
-FILE* OpenSupplementalDeepSkyNameIndex(FILE* store, uint32_t* entries);
+StoreStream OpenSupplementalStarNameIndex(FILE* store, uint32_t* entries);
+StoreStream OpenSupplementalDeepSkyNameIndex(FILE* store, uint32_t* entries);
 // The bisection callbacks over the name indexes (FixedStoreCompareNameAt).
 int CompareSupplementalStarNameAt(const void* key, FILE* index, int32_t i, void** entry);
 int CompareSupplementalDeepSkyNameAt(const void* key, FILE* index, int32_t i, void** entry);
@@ -178,8 +179,8 @@ int LookupSupplementalDeepSkyByName(FILE* store, const char* name, SupplementalD
 
 // Identifier index, placed after its head, built when missing (and while the
 // identifiers stay within 16 x count + 65,536). Null on failure.
-FILE* OpenSupplementalStarIdIndex(FILE* store, uint32_t* highest);
-FILE* OpenSupplementalDeepSkyIdIndex(FILE* store, uint32_t* highest);
+StoreStream OpenSupplementalStarIdIndex(FILE* store, uint32_t* highest);
+StoreStream OpenSupplementalDeepSkyIdIndex(FILE* store, uint32_t* highest);
 // Enters one identifier; a failure deletes the index. 1 or 0.
 int UpdateSupplementalStarIdIndex(FILE* store, uint32_t id, uint32_t recordIndex);
 int UpdateSupplementalDeepSkyIdIndex(FILE* store, uint32_t id, uint32_t recordIndex);

@@ -153,7 +153,7 @@ bool ReadDeepSkyLine(const char* line, const TextLineInfo& info, uint8_t type, S
 // ---- Import run ----
 
 int BeginImport(SupplementalTextImport* state, const char* path, int32_t steps, const FixedStoreLayout& layout,
-                FILE* (*openStore)(uint32_t*)) {
+                StoreStream (*openStore)(uint32_t*)) {
     if (!OpenSupplementalTextImport(state, path, steps, openStore)) return 0;
     auto names = std::unique_ptr<FixedStoreNameSet>(new (std::nothrow) FixedStoreNameSet);
     if (!names || !FixedStoreReadNames(layout, state->store.get(), names.get())) {
@@ -198,7 +198,7 @@ int32_t ProgressStep(uint32_t count) {
 template <class Scan>
 int BeginScan(Scan* scan, const TimeContext* time, double centreRa, double centreDec, double radius, double brightest,
               double faintest, const ConstellationRect (*areas)[kScanAreaRects], const uint8_t* rectCounts,
-              int32_t areaCount, uint16_t flags, const int32_t* cancel, FILE* (*openStore)(uint32_t*)) {
+              int32_t areaCount, uint16_t flags, const int32_t* cancel, StoreStream (*openStore)(uint32_t*)) {
     if (!scan || !time) return 0;
     if (flags & kScanInAreas) {
         // The pass holds 89 areas of 25 rectangles: more would be read past them.
@@ -209,9 +209,9 @@ int BeginScan(Scan* scan, const TimeContext* time, double centreRa, double centr
         }
     }
     uint32_t count = 0;
-    FILE* store = openStore(&count);
+    StoreStream store = openStore(&count);
     if (!store) return 0;
-    scan->store = store;
+    scan->store = std::move(store);
     scan->count = static_cast<decltype(scan->count)>(count);
     scan->current = 0;
     scan->brightest = brightest;
@@ -267,7 +267,7 @@ int64_t NextMatch(Scan* scan, const FixedStoreLayout& layout, Match match) {
             scan->nextCheckpoint += scan->progressStep;
             return kScanProgress;
         }
-        const unsigned char* record = scan->cursor.Record(layout, scan->store, scan->current, scan->count);
+        const unsigned char* record = scan->cursor.Record(layout, scan->store.get(), scan->current, scan->count);
         if (!record) return 0;
         ++scan->current;
         if (match(record)) return FixedStoreRecordId(layout, record);
@@ -279,7 +279,6 @@ template <class Scan>
 int EndScan(Scan* scan) {
     if (!scan) return 0;
     if (scan->store) StoreClose(scan->store);
-    scan->store = nullptr;
     scan->cursor.Reset();
     return 1;
 }
@@ -289,7 +288,7 @@ int EndScan(Scan* scan) {
 // ---- Shared by the text imports ----
 
 int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, int32_t steps,
-                               FILE* (*openStore)(uint32_t*)) {
+                               StoreStream (*openStore)(uint32_t*)) {
     if (!state || !path || !openStore) return 0;
     *state = SupplementalTextImport{};
     UniqueFile text(PlatformFopen(path, "r"));
@@ -297,7 +296,7 @@ int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, 
     // The batch before the store, which the open may create.
     state->batched = StoreBeginBatch() == 1;
     uint32_t count = 0;
-    UniqueStoreFile store(openStore(&count));
+    StoreStream store(openStore(&count));
     if (!store) {
         EndSupplementalTextImportBatch(state);
         return 0;
@@ -341,7 +340,7 @@ int CountSupplementalImportAdd(SupplementalTextImport* state, int result, uint32
 void CloseSupplementalTextImportFiles(SupplementalTextImport* state) {
     if (!state) return;
     state->text.reset();
-    if (state->store) StoreClose(state->store.release());
+    if (state->store) StoreClose(state->store);
     state->names.reset();
     state->minorPlanetKeys.reset();
 }

@@ -24,7 +24,7 @@ constexpr std::size_t kImportLineBufferSize = 255;
 // The caller-allocated state of a text import.
 struct SupplementalTextImport {
     UniqueFile text;                                      // the text file, read in text mode
-    UniqueStoreFile store;                                // the store, open for update
+    StoreStream store;                                    // the store, open for update
     uint32_t countAtStart = 0;                            // the store's count at Begin
     uint32_t runningCount = 0;                            // raised by each added record
     int32_t linesRead = 0;                                // lowered by one for every line read
@@ -54,7 +54,7 @@ struct SupplementalTextImport {
 // counter starts at 0. 0 when either file cannot be opened (nothing is left
 // open).
 int OpenSupplementalTextImport(SupplementalTextImport* state, const char* path, int32_t steps,
-                               FILE* (*openStore)(uint32_t*));
+                               StoreStream (*openStore)(uint32_t*));
 // Closes the text file and the store, drops what was read of the store and
 // ends the batch if it is still open.
 void CloseSupplementalTextImport(SupplementalTextImport* state);
@@ -152,7 +152,7 @@ struct SupplementalStarScan {
     double centreDec = 0;
     double radius = 0;
     uint16_t flags = 0;  // kScanWithinRadius, kScanInAreas
-    FILE* store = nullptr;
+    StoreStream store;
     double centuriesTt = 0;  // T(TT) of the time
     ConstellationRect areas[kScanAreaCount][kScanAreaRects] = {};
     uint8_t rectCounts[kScanAreaCount] = {};
@@ -176,7 +176,7 @@ struct SupplementalDeepSkyScan {
     double smallestMajor = 0;
     double largestMinor = 0;
     uint16_t flags = 0;
-    FILE* store = nullptr;
+    StoreStream store;
     double centuriesTt = 0;
     ConstellationRect areas[kScanAreaCount][kScanAreaRects] = {};
     uint8_t rectCounts[kScanAreaCount] = {};

@@ -161,7 +161,7 @@ int BackupBinFile(const char* baseName) {
     std::string temporary = backup + "~copy";
     {
         // Only a plain file that opens is backed up (an empty one as an empty backup).
-        UniqueFile in(StoreOpenRegular(source.c_str()));
+        StoreStream in = StoreOpenRegular(source.c_str());
         if (!in) return 0;
     }
     // The copy goes into a temporary file that replaces the backup only when

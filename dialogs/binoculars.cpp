@@ -117,7 +117,7 @@ void NewBinoculars(HWND dialog, InstrumentDialogContext* context) {
     working.opticsCount = 1;
     working.kind = kInstrumentBinoculars;
     InitBinocularOptics(&working.mainOptics, "Binoculars", kNewMagnification, kNewAperture, 0.0);
-    if (AppendInstrument(context->store, &working)) ++context->count;
+    if (AppendInstrument(context->store.get(), &working)) ++context->count;
     const int binoculars = FillBinocsList(dialog);
     if (binoculars == 0) {
         context->selected = -1;

@@ -140,7 +140,7 @@ void RemoveEntry(int i) {
 
 // True when the pool opens and its header reads.
 bool PoolReadable() {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     EyepiecePoolHeader header;
     return pool && ReadEyepiecePoolHeader(pool.get(), &header);
 }
@@ -355,12 +355,12 @@ double ReadEditNumber(HWND dialog, int id) {
 void InitFOVDlg(HWND dialog, const InstrumentDialogContext* context) {
     HWND combo = GetDlgItem(dialog, kFieldScopeComboId);
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    if (context && context->store) {
+    if (context && context->store.get()) {
         // The telescopes are read into a record of this dialog: working holds
         // the telescope being edited.
         auto record = std::make_unique<InstrumentRecord>();
         for (int32_t i = 0; i < context->count; ++i) {
-            if (!ReadInstrument(context->store, record.get(), static_cast<uint32_t>(i))) continue;
+            if (!ReadInstrument(context->store.get(), record.get(), static_cast<uint32_t>(i))) continue;
             if (record->kind != kInstrumentTelescope) continue;
             char name[sizeof record->name];
             CopyBounded(name, record->name, sizeof name);
@@ -384,7 +384,7 @@ int ComputeApparentField(HWND dialog, const InstrumentDialogContext* context) {
     if (!(eyepieceFocal > 0.0) || !std::isfinite(eyepieceFocal)) return 0;
     const LRESULT index = SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
     auto telescope = std::make_unique<InstrumentRecord>();
-    if (index < 0 || !ReadInstrument(context->store, telescope.get(), static_cast<uint32_t>(index))) return 0;
+    if (index < 0 || !ReadInstrument(context->store.get(), telescope.get(), static_cast<uint32_t>(index))) return 0;
     const double scopeFocal = telescope->mainOptics.focalLength;
     const double field = measured / 60.0 * scopeFocal / eyepieceFocal;
     if (!std::isfinite(field)) return 0;

@@ -206,7 +206,7 @@ uint32_t RemoveOrphanCharts(FILE* charts, uint32_t count, FILE* store, Instrumen
 
 void InitInstDefaultDlg(HWND dialog) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenOrCreateInstrumentStore(&count));
+    StoreStream store = OpenOrCreateInstrumentStore(&count);
     if (!store) {
         EndDialog(dialog, 0);
         return;
@@ -264,7 +264,7 @@ int AllTelescopesHaveEyepieces(FILE* store, int32_t count) {
 
 int AnyInstrumentLacksChart(FILE* store, int32_t count) {
     uint32_t chartCount = 0;
-    UniqueStoreFile charts(OpenChartStore(&chartCount));
+    StoreStream charts = OpenChartStore(&chartCount);
     auto record = std::make_unique<InstrumentRecord>();
     for (int32_t i = 0; i < count; ++i) {
         if (!ReadInstrument(store, record.get(), static_cast<uint32_t>(i)) || !HasChartId(*record)) continue;
@@ -276,7 +276,7 @@ int AnyInstrumentLacksChart(FILE* store, int32_t count) {
 int InstrumentLacksChart(const InstrumentRecord* record) {
     if (!record || !HasChartId(*record)) return 0;
     uint32_t chartCount = 0;
-    UniqueStoreFile charts(OpenChartStore(&chartCount));
+    StoreStream charts = OpenChartStore(&chartCount);
     return FindChartIndex(charts.get(), chartCount, record->id) < 0 ? 1 : 0;
 }
 
@@ -297,7 +297,7 @@ int UpdateStoredChart(FILE* charts, const ChartRecord* fresh, uint32_t id, int32
 void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t count) {
     if (!buffer) return;
     uint32_t chartCount = 0;
-    UniqueStoreFile charts(OpenChartStore(&chartCount));
+    StoreStream charts = OpenChartStore(&chartCount);
     if (!charts) return;
     chartCount = RemoveOrphanCharts(charts.get(), chartCount, store, buffer);
     const uint32_t searched = chartCount;
@@ -328,14 +328,14 @@ void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t co
 
 int FinishInstrumentCharts(HWND dialog, InstrumentDialogContext* context) {
     if (!context) return 0;
-    if (AnyInstrumentLacksChart(context->store, context->count)) {
+    if (AnyInstrumentLacksChart(context->store.get(), context->count)) {
         ChartSourceKind = context->working.kind;
         if (DialogBoxParamA(context->instance, "InstDefaultDlg", dialog, InstDefaultDlgProc, 0) != 1) return 0;
     } else {
         ChartSourceId = -1;
     }
     auto buffer = std::make_unique<InstrumentRecord>();
-    SyncChartsWithInstruments(context->store, buffer.get(), context->count);
+    SyncChartsWithInstruments(context->store.get(), buffer.get(), context->count);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
@@ -45,9 +46,11 @@ const DWORD InstrumentHelpTable[82] = {
 InstrumentDialogContext* CreateInstrumentContext(InstrumentFamily family, HINSTANCE instance) {
     InstrumentDialogContext** slot = FamilyPointer(family);
     if (!slot || *slot) return nullptr;
-    auto* context = static_cast<InstrumentDialogContext*>(AllocDialogContext(sizeof(InstrumentDialogContext)));
-    if (!context) return nullptr;
-    // The block is zero-filled: count, offerEnterString, rowMap and busy are 0.
+    void* block = AllocDialogContext(sizeof(InstrumentDialogContext));
+    if (!block) return nullptr;
+    // Made value-initialised in the block: count, offerEnterString, rowMap and
+    // busy are 0, and no store is open.
+    auto* context = new (block) InstrumentDialogContext();
     context->selected = -1;
     context->instance = instance;
     *slot = context;
@@ -58,11 +61,12 @@ void FreeInstrumentContext(InstrumentFamily family) {
     InstrumentDialogContext** slot = FamilyPointer(family);
     if (!slot || !*slot) return;
     FreeDialogContext((*slot)->rowMap);
+    (*slot)->~InstrumentDialogContext();
     FreeDialogContext(*slot);
     *slot = nullptr;
 }
 
-FILE* OpenOrCreateInstrumentStore(uint32_t* count) {
+StoreStream OpenOrCreateInstrumentStore(uint32_t* count) {
     if (!count) return nullptr;
     // Creating replaces whatever is there: only a missing store is created,
     // never one that merely failed to open.
@@ -90,7 +94,7 @@ int FillInstrumentRows(InstrumentDialogContext* context, HWND dialog, int listId
         context->rowMap[row++] = kNoStoreIndex;
     int listed = 0;
     for (int i = 0; i < count; ++i) {
-        if (!ReadInstrument(context->store, &context->working, static_cast<uint32_t>(i))) continue;
+        if (!ReadInstrument(context->store.get(), &context->working, static_cast<uint32_t>(i))) continue;
         if (kind >= 0 && context->working.kind != kind) continue;
         char name[sizeof context->working.name];
         CopyBounded(name, context->working.name, sizeof name);
@@ -122,18 +126,17 @@ int InstrumentRowIndex(const InstrumentDialogContext* context, int row, int rows
 void ReadWorkingRecord(InstrumentDialogContext* context, int index) {
     if (!context || index < 0) return;
     InstrumentRecord record;
-    if (ReadInstrument(context->store, &record, static_cast<uint32_t>(index)))
+    if (ReadInstrument(context->store.get(), &record, static_cast<uint32_t>(index)))
         std::memcpy(&context->working, &record, sizeof record);
 }
 
 void WriteBackWorking(InstrumentDialogContext* context) {
-    if (context && context->selected >= 0) WriteInstrument(context->store, &context->working, context->selected);
+    if (context && context->selected >= 0) WriteInstrument(context->store.get(), &context->working, context->selected);
 }
 
 void CloseContextStore(InstrumentDialogContext* context) {
     if (!context) return;
     if (context->store) StoreClose(context->store);
-    context->store = nullptr;
 }
 
 int ListRowCount(HWND dialog, int listId) {
@@ -191,7 +194,7 @@ int RunInstrumentEditor(InstrumentFamily family, HWND owner, HINSTANCE instance,
 int DeleteSelectedInstrument(HWND dialog, int listId, int kind, InstrumentDialogContext* context) {
     if (!context || context->selected < 0) return kNothingDeleted;
     const int row = ListRowOfSelected(dialog, listId, context);
-    if (!DeleteInstrument(context->store, context->selected)) return kNothingDeleted;
+    if (!DeleteInstrument(context->store.get(), context->selected)) return kNothingDeleted;
     --context->count;
     const int rows = FillInstrumentList(dialog, listId, kind);
     if (rows == 0) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "dialogs/instruments.h"
+#include "files/disk/storefile.h"
 #include "platform/win.h"
 
 // The dialog families, each with its context pointer of dialogs/instruments.h.
@@ -29,7 +30,7 @@ void FreeInstrumentContext(InstrumentFamily family);
 // Opens "user/instr.bin" (OpenInstrumentStore). Only when no file of that
 // name exists is the store created empty and opened again; a file that
 // exists but does not open gives null and is left as it is.
-FILE* OpenOrCreateInstrumentStore(uint32_t* count);
+StoreStream OpenOrCreateInstrumentStore(uint32_t* count);
 
 // ---- Instrument lists ----
 

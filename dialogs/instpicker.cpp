@@ -61,7 +61,7 @@ void SelectionChanged(HWND dialog, InstrumentDialogContext* context, bool double
     } else if (row < instrumentRows) {
         const int index = InstrumentRowIndex(context, static_cast<int>(row), instrumentRows);
         InstrumentRecord record;
-        if (index >= 0 && ReadInstrument(context->store, &record, static_cast<uint32_t>(index)))
+        if (index >= 0 && ReadInstrument(context->store.get(), &record, static_cast<uint32_t>(index)))
             std::memcpy(&context->working, &record, sizeof record);
     }
     if (doubleClick) SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -97,7 +97,6 @@ int RunInstDlg(HWND owner, HINSTANCE instance, InstrumentRecord* out, int offerE
     const INT_PTR result = DialogBoxParamA(instance, "InstDlg", owner, InstDlgProc, 0);
     if (result == 1) std::memcpy(out, &context->working, sizeof *out);
     if (context->store) StoreClose(context->store);
-    context->store = nullptr;
     // The name dialog makes a picker context of its own.
     FreeInstrumentContext(kPickerFamily);
     if (result == kEnterStringChosen) return RunInstEntryDlg(owner, instance, out->name);
@@ -118,7 +117,7 @@ int RunInstEntryDlg(HWND owner, HINSTANCE instance, char* name) {
 void GetDefaultInstrument(InstrumentRecord* out) {
     if (!out) return;
     uint32_t count = 0;
-    if (UniqueStoreFile store{OpenInstrumentStore(&count)}) {
+    if (StoreStream store{OpenInstrumentStore(&count)}) {
         InstrumentRecord first;
         if (count > 0 && ReadInstrument(store.get(), &first, 0)) {
             std::memcpy(out, &first, sizeof first);
@@ -155,7 +154,6 @@ INT_PTR CALLBACK InstDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         }
         case WM_DESTROY:
             if (context->store) StoreClose(context->store);
-            context->store = nullptr;
             FreeDialogContext(context->rowMap);
             context->rowMap = nullptr;
             return FALSE;

@@ -28,7 +28,7 @@ constexpr double kDefaultRings[3] = {0.5, 2.0, 4.0};
 }  // namespace
 
 void FillEyepiecePoolList(HWND dialog, uint16_t* count) {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return;
     EyepiecePoolHeader header;
     if (!ReadEyepiecePoolHeader(pool.get(), &header)) return;

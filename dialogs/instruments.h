@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "platform/win.h"
 #include "stores/eyepieces.h"
 #include "stores/instruments.h"
@@ -44,7 +45,7 @@ constexpr int kEyepiecePoolListId = 6092;
 struct InstrumentDialogContext {
     HINSTANCE instance;        // loads the dialog templates
     HWND dialog;               // the open dialog of the family
-    FILE* store;               // "user/instr.bin" while a list dialog is open
+    StoreStream store;         // "user/instr.bin" while a list dialog is open
     InstrumentRecord working;  // the instrument shown and edited
     int32_t offerEnterString;  // picker: 1 when the free-text row is offered
     int32_t count;             // records in the store

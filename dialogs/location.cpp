@@ -24,10 +24,10 @@
 void GetDefaultLocation(LocationRecord* out) {
     if (!out) return;
     uint16_t count = 0;
-    FILE* store = OpenLocationStore(&count);
+    StoreStream store = OpenLocationStore(&count);
     if (store) {
         LocationExtra extra{};
-        int read = count > 0 ? ReadLocation(store, 0, out, &extra) : 0;
+        int read = count > 0 ? ReadLocation(store.get(), 0, out, &extra) : 0;
         StoreClose(store);
         if (read) return;
     }
@@ -187,7 +187,7 @@ void AppendWorkingSite(HWND dialog) {
     LocationDialogContext* context = LocationContext;
     {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenLocationStore(&count));
+        StoreStream store = OpenLocationStore(&count);
         if (store && AppendLocation(store.get(), &context->working, &context->extra)) {
             context->favoriteIndex = static_cast<int16_t>(count);
             SendDlgItemMessageA(dialog, kLocFavoritesId, LB_SETCURSEL, count, 0);
@@ -243,7 +243,7 @@ void OpenFavorites(HWND dialog) {
     context->manualEntry = 0;
     {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenLocationStore(&count));
+        StoreStream store = OpenLocationStore(&count);
         int found = 0;
         if (store) {
             uint16_t index = 0;
@@ -354,7 +354,7 @@ void OnAddToFavorites(HWND dialog) {
     int found = 0;
     {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenLocationStore(&count));
+        StoreStream store = OpenLocationStore(&count);
         if (!store) return;
         LocationExtra stored{};
         uint16_t index = 0;
@@ -500,7 +500,7 @@ int ApplyLocationFields(HWND dialog) {
 void FillFavoriteList(HWND dialog) {
     if (!LocationContext) return;
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     if (!store) return;
     HWND list = GetDlgItem(dialog, kLocFavoritesId);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -519,7 +519,7 @@ int LoadSelectedLocation(HWND dialog) {
     context->favoriteIndex = selection >= 0 && selection <= kMaxLocations ? static_cast<int16_t>(selection) : -1;
     if (context->favoriteIndex < 0) return 0;
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     if (!store) return 0;
     return ReadLocation(store.get(), context->favoriteIndex, &context->working, &context->extra);
 }
@@ -529,7 +529,7 @@ void SaveSelectedLocation(HWND dialog) {
     LocationDialogContext* context = LocationContext;
     if (!context || context->favoriteIndex < 0) return;
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     if (!store) return;
     DstRule rule;
     std::memcpy(&rule, &context->working.dst, sizeof rule);
@@ -549,7 +549,7 @@ void DeleteSelectedLocation(HWND dialog) {
     int deleted = 0;
     {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenLocationStore(&count));
+        StoreStream store = OpenLocationStore(&count);
         if (store) {
             const int16_t index = context->favoriteIndex;
             deleted = DeleteLocation(store.get(), index);

@@ -423,7 +423,7 @@ INT_PTR CALLBACK MagDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 int FormatLocationZoneName(LocationRecord* site, const DateRecord* date, char* out) {
     if (!site || !out) return 0;
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     if (!store) return 0;
     LocationExtra extra{};
     uint16_t index = 0;

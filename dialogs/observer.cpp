@@ -151,7 +151,7 @@ HWND List(HWND dialog) { return GetDlgItem(dialog, kObserverListId); }
 void InitObserverDlg(HWND dialog, ObserverDialogContext* context) {
     context->favourite = 0;
     uint16_t count = 0;
-    if (UniqueStoreFile store{OpenObserverStore(&count)}) {
+    if (StoreStream store{OpenObserverStore(&count)}) {
         uint16_t index = 0;
         // Found with the same data: the stored record is copied over the
         // working one; with other data it is selected and shown.
@@ -213,7 +213,7 @@ bool ObserverDlgCommand(HWND dialog, ObserverDialogContext* context, int id, int
 void AddToFavorites(HWND dialog, ObserverDialogContext* context) {
     ApplyObserverEditFields(dialog);
     uint16_t count = 0;
-    UniqueStoreFile store{OpenObserverStore(&count)};
+    StoreStream store = OpenObserverStore(&count);
     if (!store) return;
     uint16_t index = 0;
     const int found = FindObserverByName(store.get(), &context->working, &index);
@@ -268,7 +268,7 @@ void FreeObserverContext() {
 void GetDefaultObserver(ObserverRecord* out) {
     if (!out) return;
     uint16_t count = 0;
-    if (UniqueStoreFile store{OpenObserverStore(&count)}) {
+    if (StoreStream store{OpenObserverStore(&count)}) {
         ObserverRecord first;
         if (count > 0 && ReadObserver(store.get(), 0, &first)) {
             std::memcpy(out, &first, sizeof first);
@@ -335,7 +335,7 @@ int ApplyObserverEditFields(HWND dialog) { return ApplyFields(dialog, kEditDialo
 void FillObserverList(HWND dialog) {
     ObserverDialogContext* context = ObserverContext;
     uint16_t count = 0;
-    UniqueStoreFile store{OpenObserverStore(&count)};
+    StoreStream store = OpenObserverStore(&count);
     if (!context || !store) return;
     SendMessageA(List(dialog), LB_RESETCONTENT, 0, 0);
     // Rows stand for the store's records in order: the first record that does
@@ -357,7 +357,7 @@ int LoadSelectedObserver(HWND dialog) {
     context->favourite = row >= 0 && row <= INT16_MAX ? static_cast<int16_t>(row) : -1;
     if (context->favourite < 0) return 0;
     uint16_t count = 0;
-    UniqueStoreFile store{OpenObserverStore(&count)};
+    StoreStream store = OpenObserverStore(&count);
     ObserverRecord record;
     if (!store || !ReadObserver(store.get(), context->favourite, &record)) return 0;
     std::memcpy(&context->working, &record, sizeof record);
@@ -368,8 +368,7 @@ void SaveSelectedObserver(HWND) {
     ObserverDialogContext* context = ObserverContext;
     if (!context || context->favourite < 0) return;
     uint16_t count = 0;
-    if (UniqueStoreFile store{OpenObserverStore(&count)})
-        WriteObserver(store.get(), context->favourite, &context->working);
+    if (StoreStream store{OpenObserverStore(&count)}) WriteObserver(store.get(), context->favourite, &context->working);
 }
 
 void AddNewObserver(HWND dialog) {
@@ -377,7 +376,7 @@ void AddNewObserver(HWND dialog) {
     if (!context) return;
     InitObserver(&context->working, "New Observer", kNewObserverAge, 0.0, kNewObserverExperience);
     uint16_t count = 0;
-    if (UniqueStoreFile store{OpenObserverStore(&count)}) {
+    if (StoreStream store{OpenObserverStore(&count)}) {
         if (AppendObserver(store.get(), &context->working)) {
             context->favourite = static_cast<int16_t>(count);
             SendMessageA(List(dialog), LB_SETCURSEL, count, 0);
@@ -393,7 +392,7 @@ void DeleteSelectedObserver(HWND dialog) {
     if (!context) return;
     if (LoadSelectedObserver(dialog)) {
         uint16_t count = 0;
-        UniqueStoreFile store{OpenObserverStore(&count)};
+        StoreStream store = OpenObserverStore(&count);
         // The last record gone: the one above it is selected.
         if (store && DeleteObserver(store.get(), context->favourite) && context->favourite == count - 1)
             --context->favourite;

@@ -279,9 +279,9 @@ void MoveTelescope(HWND dialog, InstrumentDialogContext* context, int step) {
     SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
     const uint32_t at = static_cast<uint32_t>(index);
     if (step > 0 && row < rows - 1) {
-        if (MoveInstrument(context->store, at, context->count, +1)) ++row;
+        if (MoveInstrument(context->store.get(), at, context->count, +1)) ++row;
     } else if (step < 0 && row > 0) {
-        if (MoveInstrument(context->store, at, context->count, -1)) --row;
+        if (MoveInstrument(context->store.get(), at, context->count, -1)) --row;
     }
     SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
@@ -294,7 +294,7 @@ void NewTelescope(HWND dialog, InstrumentDialogContext* context) {
     WriteBackWorking(context);
     if (DialogBoxParamA(context->instance, "ScopeSelectDlg", dialog, ScopeSelectDlgProc, 0) != 1) return;
     context->eyepieceSlot = -1;
-    if (AppendInstrument(context->store, &context->working)) ++context->count;
+    if (AppendInstrument(context->store.get(), &context->working)) ++context->count;
     const int telescopes = FillScopeList(dialog);
     if (telescopes == 0) {
         context->selected = -1;
@@ -322,7 +322,7 @@ void DeleteTelescope(HWND dialog, InstrumentDialogContext* context) {
 
 void Done(HWND dialog, InstrumentDialogContext* context) {
     WriteBackWorking(context);
-    if (!AllTelescopesHaveEyepieces(context->store, context->count)) {
+    if (!AllTelescopesHaveEyepieces(context->store.get(), context->count)) {
         ShowNoctivueMessage(dialog, kTelescopeWithoutEyepieces, MB_OK);
         return;
     }

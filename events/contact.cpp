@@ -408,13 +408,13 @@ int ComputeUserSmallBodyPlace(const TimeContext* time, uint32_t type, uint32_t i
         // Store identifiers are 16 bits wide: a wider one would address
         // another comet.
         if (id > UINT16_MAX) return 0;
-        UniqueStoreFile store(OpenSupplementalCometStore(&count));
+        StoreStream store = OpenSupplementalCometStore(&count);
         if (!store || !ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0, &p.ra,
                                                         &p.dec, &p.r, &p.delta, &p.elongation, &p.magnitude,
                                                         &p.tailScale, nullptr, nullptr, nullptr, orbit, nullptr))
             return 0;
     } else if (type == kObjectUserMinorPlanet) {
-        UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
+        StoreStream store = OpenSupplementalMinorPlanetStore(&count);
         if (!store ||
             !ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, &p.ra, &p.dec, &p.r, &p.delta,
                                                     &p.elongation, &p.magnitude, nullptr, orbit, nullptr))

@@ -348,7 +348,7 @@ int ComputeEvents(EventFileHead* head, int* cancel, EventProgress progress) {
     double span = 0.0;
     if (!ComputeEventSpan(head, &start, &span)) return 0;
 
-    UniqueStoreFile file(RewriteEventHead(head));
+    StoreStream file = RewriteEventHead(head);
     if (!file) return -1;
     InsertRun run(file.get(), head);
 
@@ -400,7 +400,7 @@ int ComputeCustomEvents(EventFileHead* head, int* cancel, EventProgress progress
     double span = 0.0;
     if (!ComputeCustomSpan(head, &start, &span)) return 0;
     head->kind = kEventSetCustom;
-    UniqueStoreFile file(RewriteEventHead(head));
+    StoreStream file = RewriteEventHead(head);
     if (!file) return -1;
     InsertRun run(file.get(), head);
 

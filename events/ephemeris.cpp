@@ -115,7 +115,7 @@ int OpenBuiltinMinorPlanet(EphemerisContext* c, char* name) {
 int OpenUserComet(EphemerisContext* c, char* name) {
     if (c->objectId > UINT16_MAX) return 0;
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
+    StoreStream store = OpenSupplementalCometStore(&count);
     if (!store) return 0;
     int32_t position = 0;
     char designation[kEphemerisNameSize] = {};
@@ -132,7 +132,7 @@ int OpenUserComet(EphemerisContext* c, char* name) {
 // A user minor planet, by its full identifier.
 int OpenUserMinorPlanet(EphemerisContext* c, char* name) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
     if (!store) return 0;
     c->storePosition = 0;
     char text[kSupplementalMinorPlanetNameSize] = {};

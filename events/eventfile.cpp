@@ -68,7 +68,7 @@ int RemoveIfPresent(const std::string& path) {
 // Replaces the head's site by the stored site of the same name and place.
 void AdoptStoredSite(EventFileHead* head) {
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     if (!store) return;
     LocationRecord query;
     std::memcpy(&query, &head->site, sizeof query);
@@ -254,14 +254,14 @@ int AttachEventLocation(EventFileHead* head, const LocationRecord* site) {
     const std::string path = EventFilePath(&head->site, head->kind);
     if (path.empty()) return 0;
     EnsureEventFolder();
-    UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
+    StoreStream file = StoreOpen(path.c_str(), "r+b");
     int32_t stored = 0;
     if (file && StoreReadAt(file.get(), kCountOffset, &stored, sizeof stored))
         head->count = BoundedRecordCount(stored, StoreFileLength(file.get()));
     return 1;
 }
 
-FILE* OpenEventFile(EventFileHead* head) {
+StoreStream OpenEventFile(EventFileHead* head) {
     if (!head || !WriteHeld()) return nullptr;
     const std::string path = EventFilePath(&head->site, head->kind);
     if (path.empty() || !EnsureEventFolder()) return nullptr;
@@ -274,7 +274,7 @@ FILE* OpenEventFile(EventFileHead* head) {
     fresh.majorVersion = 2;
     fresh.minorVersion = 0;
     fresh.revision = 'f';
-    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &fresh, sizeof fresh));
+    StoreStream file = StoreOpenOrCreate(path.c_str(), &fresh, sizeof fresh);
     if (!file) return nullptr;
 
     EventFileHead stored;
@@ -290,14 +290,14 @@ FILE* OpenEventFile(EventFileHead* head) {
     stored.site.name[sizeof stored.site.name - 1] = '\0';
     if (fseeko(file.get(), static_cast<off_t>(kEventHeadSize), SEEK_SET) != 0) return nullptr;
     std::memcpy(head, &stored, sizeof stored);
-    return file.release();
+    return file;
 }
 
-FILE* RewriteEventHead(EventFileHead* head) {
+StoreStream RewriteEventHead(EventFileHead* head) {
     if (!head) return nullptr;
     EventFileHead opened;
     std::memcpy(&opened, head, sizeof opened);
-    UniqueStoreFile file(OpenEventFile(&opened));
+    StoreStream file = OpenEventFile(&opened);
     if (!file) return nullptr;
     // The count stays the file's own: only inserts and deletions change it.
     EventFileHead written;
@@ -305,15 +305,15 @@ FILE* RewriteEventHead(EventFileHead* head) {
     written.count = opened.count;
     if (!StoreOverwrite(file.get(), 0, &written, sizeof written)) return nullptr;
     head->count = opened.count;
-    return file.release();
+    return file;
 }
 
 int WriteEventHead(EventFileHead* head) {
-    UniqueStoreFile file(RewriteEventHead(head));
+    StoreStream file = RewriteEventHead(head);
     return file ? 1 : 0;
 }
 
-FILE* OpenEventRecords(const EventFileHead* head) {
+StoreStream OpenEventRecords(const EventFileHead* head) {
     if (!head) return nullptr;
     EventFileHead opened;
     std::memcpy(&opened, head, sizeof opened);
@@ -669,7 +669,7 @@ int BeginEventInserts(FILE* file, const EventFileHead* head) {
     // The run replaces the file at its path at the end: the stream must be
     // open on that file.
     {
-        UniqueFile named(StoreOpen(run.path.c_str(), "rb"));
+        StoreStream named = StoreOpen(run.path.c_str(), "rb");
         if (!named || !StoreSameFile(named.get(), file)) return 0;
     }
     if (!StoreReadAll(file, &run.old) ||
@@ -760,7 +760,7 @@ int ReadWholeEventFile(const EventFileHead* head, EventFileHead* stored, std::ve
     if (!head || !stored || !records) return 0;
     EventFileHead opened;
     std::memcpy(&opened, head, sizeof opened);
-    UniqueStoreFile file(OpenEventFile(&opened));
+    StoreStream file = OpenEventFile(&opened);
     if (!file) return 0;
     std::vector<EventRecord> read(static_cast<std::size_t>(opened.count));
     if (!StoreReadAt(file.get(), 0, stored, sizeof *stored) ||

@@ -13,6 +13,7 @@
 
 #include "astro/location.h"
 #include "events/criteria.h"
+#include "files/disk/storefile.h"
 #include "objects/identity.h"
 
 #pragma pack(push, 1)
@@ -263,14 +264,14 @@ int AttachEventLocation(EventFileHead* head, const LocationRecord* site);
 // Given: head, kind and site (name and place), the head for a new file.
 // Returned: *head as stored (count bounded, Julian days in universal time);
 // the stream, "r+b", or null.
-FILE* OpenEventFile(EventFileHead* head);
+StoreStream OpenEventFile(EventFileHead* head);
 // Opens the file through OpenEventFile on a copy and writes the caller's head
 // with the count the file holds, which also becomes the caller's count. The
 // open stream, or null.
 // Given: head, the whole head to store (kind and site pick the file).
 // Returned: the stream, "r+b", left after the head; head->count the file's
 // (bounded by its whole records); null with the head untouched.
-FILE* RewriteEventHead(EventFileHead* head);
+StoreStream RewriteEventHead(EventFileHead* head);
 // RewriteEventHead, then closes the file. 1 or 0.
 // Given: head, as RewriteEventHead. Returned: head->count the file's; 1 or 0.
 int WriteEventHead(EventFileHead* head);
@@ -279,7 +280,7 @@ int WriteEventHead(EventFileHead* head);
 // Given: head, kind and site (the caller's head is not changed).
 // Returned: the stream, "r+b", at the first record, or null (also for a
 // null head).
-FILE* OpenEventRecords(const EventFileHead* head);
+StoreStream OpenEventRecords(const EventFileHead* head);
 // Reads record index; the sub-event count is handed out bounded to 0..9.
 // 1 or 0.
 // Given: file, an event file; index, 0-based record number (negative

@@ -199,7 +199,7 @@ int GetEventSummary(const EventFileHead* head, const DateRecord* date, int32_t i
     std::memcpy(&opened, head, sizeof opened);
     EventRecord record;
     {
-        UniqueStoreFile file(OpenEventFile(&opened));
+        StoreStream file = OpenEventFile(&opened);
         if (!file || index >= opened.count || !ReadEventRecord(file.get(), index, &record)) return 0;
     }
     const LocationRecord site = head->site;
@@ -529,7 +529,7 @@ int SortSubEvents(const EventFileHead* head, EventRecord* record, int32_t index)
 
     EventFileHead opened;
     std::memcpy(&opened, head, sizeof opened);
-    UniqueStoreFile file(OpenEventFile(&opened));
+    StoreStream file = OpenEventFile(&opened);
     // A record past the counted ones would land outside the file's events.
     if (!file || index >= opened.count) return 0;
 

@@ -23,7 +23,7 @@ bool LastLineIsOpen() {
 int AddUserEvent(EventFileHead* head, double julianDay, const ObjectRecord* objects, int32_t count,
                  int32_t descriptionLine) {
     if (!head || count < 0 || count > 2 || (count > 0 && !objects)) return 0;
-    UniqueStoreFile file(RewriteEventHead(head));
+    StoreStream file = RewriteEventHead(head);
     if (!file) return -1;
 
     EventRecord record;
@@ -75,7 +75,7 @@ int AppendUserEventDescription(const char* text) {
     for (char& c : body)
         if (c == '\r' || c == '\n') c = ' ';
     const std::string line = (LastLineIsOpen() ? "\n" : "") + body + "\n";
-    UniqueStoreFile file(StoreOpen(kUserEventDescriptionPath, "a"));
+    StoreStream file = StoreOpen(kUserEventDescriptionPath, "a");
     if (!file) return 0;
     // The stream is unbuffered: once the append is through, the line is in
     // the file whatever the close reports.

@@ -63,9 +63,9 @@ int32_t NextKindLabel(int& counter, uint8_t type, char* out) {
 
 // The record count of a user store opened by `open`, which is closed again;
 // 0 when it cannot be opened.
-int32_t StoreRecordCount(FILE* (*open)(uint32_t*)) {
+int32_t StoreRecordCount(StoreStream (*open)(uint32_t*)) {
     uint32_t count = 0;
-    UniqueStoreFile store(open(&count));
+    StoreStream store(open(&count));
     if (!store) return 0;
     return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }

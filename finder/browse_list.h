@@ -29,6 +29,7 @@
 #include "catalogs/quasars.h"
 #include "catalogs/star_cross.h"
 #include "catalogs/variables.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 // Room of a list's entry text and of the label lists' output, with the NUL.
@@ -38,8 +39,10 @@ constexpr std::size_t kBrowseTypedSize = 128;
 
 // The files and handles a list keeps open between calls; each closes itself.
 struct BrowseListFiles {
-    UniqueFile table;   // the list's table or store
-    UniqueFile second;  // a second table of the list
+    UniqueFile table;        // the list's table or store
+    UniqueFile second;       // a second table of the list
+    StoreStream store;       // the list's user store
+    StoreStream storeIndex;  // an index of that store
     std::unique_ptr<CcdmTables, decltype(&CloseCcdmTables)> ccdm{nullptr, &CloseCcdmTables};
     std::unique_ptr<GscAccess, decltype(&CloseGscAccess)> gsc{nullptr, &CloseGscAccess};
     std::unique_ptr<TychoRegionIterator, decltype(&CloseTableHandle)> tycho{nullptr, &CloseTableHandle};

@@ -214,8 +214,8 @@ int32_t NextMinorPlanetNumber(BrowseListContext* c, uint32_t* id, char* text) {
 int32_t StartSupplemental(BrowseListContext* c, int32_t* page) {
     uint32_t count = 0;
     const bool stars = c->type == kObjectUserStar;
-    c->files.table.reset(stars ? OpenSupplementalStarStore(&count) : OpenSupplementalDeepSkyStore(&count));
-    if (!c->files.table) return -1;
+    c->files.store = stars ? OpenSupplementalStarStore(&count) : OpenSupplementalDeepSkyStore(&count);
+    if (!c->files.store) return -1;
     const int32_t records = static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX));
     SetBrowseCounts(c, records, 0, kStorePageSize);
     c->pages = records / kStorePageSize;
@@ -228,7 +228,7 @@ int32_t StartSupplemental(BrowseListContext* c, int32_t* page) {
 }
 
 int32_t NextSupplemental(BrowseListContext* c, uint32_t* id, char* text) {
-    FILE* store = c->files.table.get();
+    FILE* store = c->files.store.get();
     const uint32_t count = static_cast<uint32_t>(c->size);
     const bool stars = c->type == kObjectUserStar;
     while (c->listed < c->limit && c->step > 0) {
@@ -254,8 +254,8 @@ int32_t NextSupplemental(BrowseListContext* c, uint32_t* id, char* text) {
 
 int32_t StartUserComets(BrowseListContext* c, uint32_t kind) {
     uint32_t count = 0;
-    c->files.table.reset(OpenSupplementalCometStore(&count));
-    if (!c->files.table) return -1;
+    c->files.store = OpenSupplementalCometStore(&count);
+    if (!c->files.store) return -1;
     if (kind < kKindNames || kind > kKindNumbers) return -1;
     SetBrowseCounts(c, 0, kind == kKindNumbers ? -1 : 0, kUserCometLimit);
     c->wanted = 0;
@@ -273,7 +273,7 @@ int32_t NextUserComet(BrowseListContext* c, uint32_t* id, char* text) {
         uint32_t number = 0;
         uint32_t position = static_cast<uint32_t>(c->position);
         uint16_t identifier = 0;
-        if (!ReadSupplementalCometEntry(c->files.table.get(), -1, &type, name, designation, &number, shown,
+        if (!ReadSupplementalCometEntry(c->files.store.get(), -1, &type, name, designation, &number, shown,
                                         sizeof shown, static_cast<uint32_t>(c->step), &position, &identifier))
             return 0;
         // The reader's position never goes back, so the list always ends.
@@ -310,14 +310,14 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
     // Only the names and numbers are listed; nothing is opened for another kind.
     if (kind != kKindNames && kind != kKindDesignations) return 0;
     uint32_t count = 0;
-    c->files.table.reset(OpenSupplementalMinorPlanetStore(&count));
-    if (!c->files.table) return -1;
+    c->files.store = OpenSupplementalMinorPlanetStore(&count);
+    if (!c->files.store) return -1;
     SetBrowseCounts(c, 0, 0, kStorePageSize);
     int64_t shown = RequestedBrowsePage(page);
     if (kind == kKindNames) {
         uint32_t entries = 0;
-        c->files.second.reset(OpenSupplementalMinorPlanetNameIndex(c->files.table.get(), &entries));
-        if (!c->files.second) return -1;
+        c->files.storeIndex = OpenSupplementalMinorPlanetNameIndex(c->files.store.get(), &entries);
+        if (!c->files.storeIndex) return -1;
         c->size = static_cast<int32_t>(std::min<uint32_t>(entries, INT32_MAX));
         c->pages = c->size / kStorePageSize;
         if (std::strlen(c->typed) >= 2) {
@@ -330,8 +330,8 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
         return 1;
     }
     uint32_t distinct = 0, highest = 0;
-    c->files.second.reset(OpenSupplementalMinorPlanetNumberIndex(c->files.table.get(), &distinct, &highest));
-    if (!c->files.second) return -1;
+    c->files.storeIndex = OpenSupplementalMinorPlanetNumberIndex(c->files.store.get(), &distinct, &highest);
+    if (!c->files.storeIndex) return -1;
     c->size = static_cast<int32_t>(std::min<uint32_t>(distinct, INT32_MAX));
     c->pages = c->size / kStorePageSize;
     c->zoneLast = static_cast<int32_t>(std::min<uint32_t>(highest, INT32_MAX));  // the slot count
@@ -350,7 +350,7 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
         char name[kSupplementalMinorPlanetNameSize];
         const int64_t last = std::min<int64_t>(c->wanted, c->zoneLast);
         for (int64_t slot = 0; slot < last; ++slot) {
-            const int r = ReadSupplementalMinorPlanetByNumberSlot(c->files.table.get(), c->files.second.get(),
+            const int r = ReadSupplementalMinorPlanetByNumberSlot(c->files.store.get(), c->files.storeIndex.get(),
                                                                   slot == 0 ? 0 : -1,
                                                                   static_cast<uint32_t>(c->zoneLast), &number, name);
             if (r == 0) break;
@@ -370,7 +370,7 @@ int32_t StartUserMinorPlanets(BrowseListContext* c, uint32_t kind, int32_t* page
     while (skip > 0) {
         uint32_t number = 0;
         char name[kSupplementalMinorPlanetNameSize];
-        const int r = ReadSupplementalMinorPlanetByNumberSlot(c->files.table.get(), c->files.second.get(),
+        const int r = ReadSupplementalMinorPlanetByNumberSlot(c->files.store.get(), c->files.storeIndex.get(),
                                                               c->step ? c->position : -1,
                                                               static_cast<uint32_t>(c->zoneLast), &number, name);
         c->step = 0;
@@ -388,7 +388,7 @@ int32_t NextUserMinorPlanetName(BrowseListContext* c, uint32_t* id, char* text) 
     while (c->listed < c->limit && c->position < c->size) {
         uint32_t number = 0;
         char name[kSupplementalMinorPlanetNameSize] = {};
-        const int r = ReadSupplementalMinorPlanetByNamePosition(c->files.table.get(), c->files.second.get(),
+        const int r = ReadSupplementalMinorPlanetByNamePosition(c->files.store.get(), c->files.storeIndex.get(),
                                                                 c->step ? c->position : -1,
                                                                 static_cast<uint32_t>(c->size), &number, name);
         c->step = 0;
@@ -408,7 +408,7 @@ int32_t NextUserMinorPlanetNumber(BrowseListContext* c, uint32_t* id, char* text
     while (c->listed < c->limit && c->position < c->zoneLast) {
         uint32_t number = 0;
         char name[kSupplementalMinorPlanetNameSize] = {};
-        const int r = ReadSupplementalMinorPlanetByNumberSlot(c->files.table.get(), c->files.second.get(),
+        const int r = ReadSupplementalMinorPlanetByNumberSlot(c->files.store.get(), c->files.storeIndex.get(),
                                                               c->step ? c->position : -1,
                                                               static_cast<uint32_t>(c->zoneLast), &number, name);
         c->step = 0;

@@ -997,7 +997,7 @@ int NameDarkNebula(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserStar(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalStarStore(&count));
+    StoreStream store = OpenSupplementalStarStore(&count);
     char name[kSupplementalStarNameSize];
     if (!store || !GetSupplementalStarPosition(store.get(), r.id, name, nullptr, nullptr, nullptr)) return 0;
     CopyText(r.name, name);
@@ -1006,7 +1006,7 @@ int NameUserStar(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserDeepSky(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     char name[kSupplementalStarNameSize];
     if (!store || !GetSupplementalDeepSkyFields(store.get(), r.id, nullptr, name, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr))
@@ -1017,7 +1017,7 @@ int NameUserDeepSky(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserComet(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
+    StoreStream store = OpenSupplementalCometStore(&count);
     char text[kCometDesignationTextSize];
     uint32_t number = 0, position = 0;
     if (!store || !ReadSupplementalCometEntry(store.get(), r.Index(), nullptr, nullptr, nullptr, &number, text,
@@ -1030,7 +1030,7 @@ int NameUserComet(const NameRequest& r, const ObjectRecord&) {
 
 int NameUserMinorPlanet(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
     char name[kSupplementalMinorPlanetNameSize];
     uint32_t number = 0;
     if (!store || !ReadSupplementalMinorPlanetEntry(store.get(), r.id, name, &number, count, nullptr)) return 0;
@@ -1061,7 +1061,7 @@ int NameFixedPosition(const NameRequest& r, const ObjectRecord& object) {
 
 int NamePlottedImage(const NameRequest& r, const ObjectRecord&) {
     uint32_t count = 0;
-    UniqueStoreFile registry(OpenPlotFile(&count));
+    StoreStream registry = OpenPlotFile(&count);
     PlotRecord plot{};
     // ReadPlotRecord reads only below the registry's count.
     if (!registry || !ReadPlotRecord(registry.get(), &plot, r.id)) return 0;

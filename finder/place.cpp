@@ -86,12 +86,12 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
         }
         case kObjectUserStar: {
             uint32_t count = 0;
-            UniqueStoreFile store(OpenSupplementalStarStore(&count));
+            StoreStream store = OpenSupplementalStarStore(&count);
             return store && GetSupplementalStarPosition(store.get(), id, nullptr, ra, dec, nullptr) != 0;
         }
         case kObjectUserComet: {
             uint32_t count = 0;
-            UniqueStoreFile store(OpenSupplementalCometStore(&count));
+            StoreStream store = OpenSupplementalCometStore(&count);
             OrbitRecord work;
             // The identifier is within 1 ... 65,535 (checked by the caller).
             return store && ComputeSupplementalCometPosition(store.get(), time, static_cast<uint16_t>(id), nullptr, 0,
@@ -100,7 +100,7 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
         }
         case kObjectUserMinorPlanet: {
             uint32_t count = 0;
-            UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
+            StoreStream store = OpenSupplementalMinorPlanetStore(&count);
             OrbitRecord work;
             return store &&
                    ComputeSupplementalMinorPlanetPosition(store.get(), time, id, nullptr, ra, dec, nullptr, distance,
@@ -108,7 +108,7 @@ int32_t ComputeJ2000Place(const TimeContext* time, int32_t type, uint32_t id, do
         }
         case kObjectUserDeepSky: {
             uint32_t count = 0;
-            UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+            StoreStream store = OpenSupplementalDeepSkyStore(&count);
             return store && GetSupplementalDeepSkyFields(store.get(), id, nullptr, nullptr, ra, dec, nullptr, nullptr,
                                                          nullptr, nullptr) != 0;
         }

@@ -154,10 +154,10 @@ void FillCometObject(const LocationRecord* location, const TimeContext* time, Ob
 // 0 when the store does not open, the identifier is out of the type's range
 // or the read fails.
 template <class ByName, class Read>
-uint32_t ReadUserStoreObject(FILE* (*open)(uint32_t* count), int32_t type, uint32_t numberOrId, const char* text,
+uint32_t ReadUserStoreObject(StoreStream (*open)(uint32_t* count), int32_t type, uint32_t numberOrId, const char* text,
                              int32_t byId, ByName byName, Read read) {
     uint32_t count = 0;
-    UniqueStoreFile store(open(&count));
+    StoreStream store(open(&count));
     if (!store) return 0;
     uint32_t id = 0;
     if (byId || numberOrId != 0) {
@@ -507,7 +507,7 @@ int32_t FindPlottedImageObject(uint32_t numberOrId, const char* /*text*/, Locati
     PlotRecord plot;
     {
         uint32_t count = 0;
-        UniqueStoreFile registry(OpenPlotFile(&count));
+        StoreStream registry = OpenPlotFile(&count);
         if (!registry || !ReadPlotRecord(registry.get(), &plot, numberOrId)) return 0;
     }
     record->objectId = numberOrId;

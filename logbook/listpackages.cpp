@@ -45,7 +45,7 @@ struct FreeDeleter {
 int FindListSlot(const char* name, int* slot) {
     *slot = -1;
     uint16_t slots = 0;
-    UniqueStoreFile index(OpenListIndex(&slots));
+    StoreStream index = OpenListIndex(&slots);
     if (!index || !SeekFirstListSlot(index.get())) return 0;
     char found[kListNameSize];
     for (;;) {
@@ -129,16 +129,16 @@ int ImportObjectParts(FILE* package, uint32_t flags, const char* imageFolder) {
 
 }  // namespace
 
-FILE* CreateListPackage(const char* path, const char* title, const char* description) {
+StoreStream CreateListPackage(const char* path, const char* title, const char* description) {
     if (!path) return nullptr;
-    FILE* package = StoreOpen(path, "w+b");
+    StoreStream package = StoreOpen(path, "w+b");
     if (!package) return nullptr;
     const char* text = description ? description : "";
     StoreFileHeader header;
     std::memset(&header, 0, sizeof header);
     FillStoreHeader(&header, kExchangeObservingList, title ? title : "", text);
     StampStoreHeader(&header, nullptr);
-    if (WriteStoreHeader(package, &header, text)) return package;
+    if (WriteStoreHeader(package.get(), &header, text)) return package;
     StoreClose(package);
     StoreRemove(path);
     return nullptr;
@@ -151,14 +151,14 @@ int ExportList(FILE* package, int16_t slot, uint32_t flags, void (*progress)(int
     int count = 0;
     {
         uint16_t slots = 0;
-        UniqueStoreFile index(OpenListIndex(&slots));
+        StoreStream index = OpenListIndex(&slots);
         if (!index || !SeekFirstListSlot(index.get())) return 0;
         count = ReadListSlot(index.get(), slot, record.name);
     }
     if (count <= 0) return 0;  // empty, free or unreadable
 
     uint16_t listCount = 0;
-    UniqueStoreFile list(OpenList(slot, &listCount));
+    StoreStream list = OpenList(slot, &listCount);
     if (!list || !SeekFirstListRecord(list.get())) return 0;
     record.count = static_cast<uint16_t>(count);
     record.flags = static_cast<uint16_t>(flags);
@@ -195,7 +195,7 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
                            char** description) {
     if (description) *description = nullptr;
     if (!state || !path || !header) return 0;
-    UniqueFile package(StoreOpenRegular(path));
+    StoreStream package = StoreOpenRegular(path);
     if (!package) return 0;
     char* text = nullptr;
     if (!ReadStoreHeader(package.get(), header, &text)) return 0;
@@ -233,7 +233,7 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
         if (slot < 0) return undo();
     }
     uint16_t listCount = 0;
-    UniqueStoreFile list(OpenList(static_cast<int16_t>(slot), &listCount));
+    StoreStream list = OpenList(static_cast<int16_t>(slot), &listCount);
     if (!list || !SeekListRecord(list.get(), 0)) {
         list.reset();
         return undo();
@@ -243,8 +243,8 @@ int BeginListPackageImport(ListPackageImport* state, const char* path, int32_t p
         return undo();
     }
 
-    state->list = list.release();
-    state->package = package.release();
+    state->list = std::move(list);
+    state->package = std::move(package);
     state->slot = slot;
     state->processed = 0;
     state->toRead = static_cast<int16_t>(objects);
@@ -266,18 +266,18 @@ int ImportListPackageStep(ListPackageImport* state, const char* imageFolder) {
     ClearObjectRecord(&rec);
     while (state->processed < state->toRead) {
         unsigned char head[kObjectHeadSize];
-        if (!StoreReadHere(state->package, head, sizeof head)) return -1;
+        if (!StoreReadHere(state->package.get(), head, sizeof head)) return -1;
         uint32_t id = 0;
         std::memcpy(&id, head + 1, sizeof id);
         const uint8_t type = head[0];
         rec.objectType = type;
         rec.classFlags = ClassFlagsFromType(type, 0, 0, 0);
-        if (!ReadUserObjectRecord(state->package, type, &id)) return -1;
+        if (!ReadUserObjectRecord(state->package.get(), type, &id)) return -1;
         rec.objectId = id;
         uint16_t written = state->written;
-        if (!AppendListRecord(state->list, &rec, &written)) return -1;
+        if (!AppendListRecord(state->list.get(), &rec, &written)) return -1;
         state->written = written;
-        if (!ImportObjectParts(state->package, state->record.flags, imageFolder)) return -1;
+        if (!ImportObjectParts(state->package.get(), state->record.flags, imageFolder)) return -1;
 
         ++state->processed;
         if (++state->stepCounter > state->perStep) {
@@ -290,10 +290,8 @@ int ImportListPackageStep(ListPackageImport* state, const char* imageFolder) {
 
 int EndListPackageImport(ListPackageImport* state, int32_t discard) {
     if (!state) return 0;
-    if (state->package) std::fclose(state->package);
-    state->package = nullptr;
-    FILE* list = state->list;
-    state->list = nullptr;
+    state->package.reset();
+    StoreStream list = std::move(state->list);
     const int16_t slot = static_cast<int16_t>(state->slot);
     const int depth = state->changeDepth;
     state->changeDepth = 0;
@@ -308,7 +306,6 @@ int EndListPackageImport(ListPackageImport* state, int32_t discard) {
     if (!discard && list) {
         // CloseList closes the list whatever it returns.
         const int closed = CloseList(list, slot, state->written);
-        list = nullptr;
         // The indexes of the user stars and deep-sky objects are rebuilt from
         // their stores: one that could not be deleted would name the objects
         // as before the import, so the import fails then.
@@ -360,14 +357,14 @@ int MarkUserIdsInLists(ObjectType type, uint8_t* marks, int32_t size) {
     if (!marks) return -1;
     if (size > 0) std::memset(marks, 0, static_cast<std::size_t>(size));
     uint16_t slots = 0;
-    UniqueStoreFile index(OpenListIndex(&slots));
+    StoreStream index = OpenListIndex(&slots);
     if (!index || !SeekFirstListSlot(index.get())) return -1;
     for (;;) {
         const int next = NextUsedListSlot(index.get(), static_cast<int16_t>(slots), nullptr);
         if (next < 0) return -1;
         if (next == 0) return 1;
         uint16_t count = 0;
-        UniqueStoreFile list(OpenList(static_cast<int16_t>(next - 1), &count));
+        StoreStream list = OpenList(static_cast<int16_t>(next - 1), &count);
         if (!list) continue;
         const int16_t counted = static_cast<int16_t>(count);
         for (int16_t i = 0; i < counted; ++i) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 #include "objects/identity.h"
 
@@ -43,8 +44,8 @@ extern const uint32_t kListPackageSupportedParts;
 // The state of one import, from BeginListPackageImport to
 // EndListPackageImport.
 struct ListPackageImport {
-    FILE* list = nullptr;  // the list file written
-    FILE* package = nullptr;
+    StoreStream list;  // the list file written
+    StoreStream package;
     int32_t slot = -1;
     int32_t processed = 0;  // objects read so far
     int16_t toRead = 0;     // the objects the export wrote
@@ -61,7 +62,7 @@ inline constexpr char kListRestoreSafetyCopy[] = "tmp/lists";
 // Creates the package at path ("w+b"): the header (kind 1, the title, the
 // stamp of now, counters 0) and the description with its NUL. The stream, or
 // null (nothing left at path).
-FILE* CreateListPackage(const char* path, const char* title, const char* description);
+StoreStream CreateListPackage(const char* path, const char* title, const char* description);
 
 // Writes the list of the slot into the package: the list record, then every
 // object that is not a fixed position (or of type 0) with its user-object

@@ -68,17 +68,17 @@ int64_t RemoveRecords(FILE* list, int64_t first, const std::vector<ObjectRecord>
 // source's own file, or does not open, seek or take every record.
 int AppendToList(FILE* source, int16_t slot, std::vector<ObjectRecord>* records) {
     uint16_t count = 0;
-    FILE* destination = OpenList(slot, &count);
+    StoreStream destination = OpenList(slot, &count);
     if (!destination) return 0;
     // A second stream on the source's own list: the caller's CloseList of the
     // source would write its old count over the copies.
-    if (StoreSameFile(source, destination) || count > kMaxListObjects ||
-        !SeekListRecord(destination, static_cast<int16_t>(count))) {
+    if (StoreSameFile(source, destination.get()) || count > kMaxListObjects ||
+        !SeekListRecord(destination.get(), static_cast<int16_t>(count))) {
         StoreClose(destination);
         return 0;
     }
     for (ObjectRecord& record : *records) {
-        if (!AppendListRecord(destination, &record, &count)) {
+        if (!AppendListRecord(destination.get(), &record, &count)) {
             StoreClose(destination);
             return 0;
         }

@@ -172,7 +172,7 @@ std::string SlotName(const char* format, int16_t slot) {
 // Makes "user/lists" when it is missing and replaces the index by one of slot
 // count 0. With opened, the new index is handed over open for update, so that
 // no second open can fail once it is in place. 1 or 0.
-int WriteEmptyIndex(FILE** opened) {
+int WriteEmptyIndex(StoreStream* opened) {
     ForgetCached();
     if (!StoreFileExists(kListFolder) && !StoreMakeFolder(kListFolder)) return 0;
     const uint16_t empty = 0;
@@ -196,12 +196,12 @@ int64_t ListRecordOffset(int64_t index) {
 
 // ---- Index ----
 
-FILE* OpenListIndex(uint16_t* slotCount) {
+StoreStream OpenListIndex(uint16_t* slotCount) {
     if (!slotCount) return nullptr;
     *slotCount = 0;
     // An index that is there but does not open is never replaced: that would
     // orphan every list. A missing one is created empty and kept open.
-    FILE* index = nullptr;
+    StoreStream index;
     if (StoreFileExists(kListIndexPath)) {
         index = StoreOpen(kListIndexPath, "r+b");
     } else {
@@ -209,7 +209,7 @@ FILE* OpenListIndex(uint16_t* slotCount) {
     }
     if (!index) return nullptr;
     uint16_t count = 0;
-    if (!StoreReadAt(index, 0, &count, sizeof count)) {
+    if (!StoreReadAt(index.get(), 0, &count, sizeof count)) {
         StoreClose(index);
         return nullptr;
     }
@@ -225,7 +225,7 @@ int ResetListIndex(int32_t keepFiles) {
     // The lists whose files go, read from the old index before it is replaced.
     std::vector<int16_t> dropped;
     if (!keepFiles) {
-        UniqueFile old{StoreOpen(kListIndexPath, "rb")};
+        StoreStream old = StoreOpen(kListIndexPath, "rb");
         uint16_t count = 0;
         if (old && StoreReadAt(old.get(), 0, &count, sizeof count)) {
             const std::vector<ObservingListEntry> slots = ReadSlots(old.get(), count);
@@ -277,7 +277,7 @@ int FindListByName(const char* name, uint32_t stamp[2]) {
     CachedIndex* cached = CachedSlots();
     if (!cached) {
         uint16_t slotCount = 0;
-        UniqueStoreFile index{OpenListIndex(&slotCount)};
+        StoreStream index = OpenListIndex(&slotCount);
         if (!index) return -1;
         read = ReadSlots(index.get(), slotCount);
         cached = CacheSlots(index.get(), slotCount, &read, false);
@@ -311,7 +311,7 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     StoreChange change;
     if (!change.Begun()) return -1;
     uint16_t slotCount = 0;
-    UniqueStoreFile index{OpenListIndex(&slotCount)};
+    StoreStream index = OpenListIndex(&slotCount);
     if (!index) return -1;
 
     // The first free slot is taken; without one the list gets a new last slot.
@@ -346,10 +346,11 @@ int CreateList(const char* name, const uint32_t stamp[2]) {
     // of this slot number (under any letter case) is emptied; a name the
     // folder is known not to have is made as spelled.
     const FolderFile list = FindInFolder(SlotName("obs.%03d", static_cast<int16_t>(slot)));
-    FILE* file = list.there == 0 ? StoreOpenAsSpelled(list.path.c_str(), "wb") : StoreOpen(list.path.c_str(), "wb");
+    StoreStream file = list.there == 0 ? StoreOpenAsSpelled(list.path.c_str(), "wb")
+                                       : StoreOpen(list.path.c_str(), "wb");
     if (!file) return -1;
     NoteInFolder(list.path, true);
-    const bool headed = StoreWriteHere(file, &header, sizeof header) == 1;
+    const bool headed = StoreWriteHere(file.get(), &header, sizeof header) == 1;
     if (!StoreClose(file) || !headed) return -1;
     // A description left by a former list of this slot number is not the new
     // list's.
@@ -379,7 +380,7 @@ int DeleteList(int16_t slot) {
     if (!change.Begun()) return 0;
     ForgetCached();
     uint16_t slotCount = 0;
-    UniqueStoreFile index{OpenListIndex(&slotCount)};
+    StoreStream index = OpenListIndex(&slotCount);
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     ObservingListEntry freed;
     std::memset(&freed, 0, sizeof freed);
@@ -403,7 +404,7 @@ int SetListStamp(int16_t slot, const uint32_t stamp[2]) {
     if (!stamp) return 0;
     ForgetCached();
     uint16_t slotCount = 0;
-    UniqueStoreFile index{OpenListIndex(&slotCount)};
+    StoreStream index = OpenListIndex(&slotCount);
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     uint8_t bytes[8];
     std::memcpy(bytes, stamp, sizeof bytes);
@@ -414,7 +415,7 @@ int RenameList(int16_t slot, const char* name) {
     if (!name) return 0;
     ForgetCached();
     uint16_t slotCount = 0;
-    UniqueStoreFile index{OpenListIndex(&slotCount)};
+    StoreStream index = OpenListIndex(&slotCount);
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     char field[kListNameSize];
     if (!StoreReadAt(index.get(), SlotOffset(slot), field, sizeof field)) return 0;
@@ -422,7 +423,7 @@ int RenameList(int16_t slot, const char* name) {
     return StoreOverwrite(index.get(), SlotOffset(slot), field, sizeof field);
 }
 
-FILE* OpenList(int16_t slot, uint16_t* count) {
+StoreStream OpenList(int16_t slot, uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
     uint16_t objects = 0;
@@ -431,19 +432,19 @@ FILE* OpenList(int16_t slot, uint16_t* count) {
         objects = cached->slots[static_cast<std::size_t>(slot)].count;
     } else {
         uint16_t slotCount = 0;
-        UniqueStoreFile index{OpenListIndex(&slotCount)};
+        StoreStream index = OpenListIndex(&slotCount);
         if (!index || !InSlotRange(slot, slotCount)) return nullptr;
         if (!StoreReadAt(index.get(), SlotCountOffset(slot), &objects, sizeof objects)) return nullptr;
     }
     // A free slot names no list, whatever file of its number is left.
     if (objects == kFreeListSlot) return nullptr;
-    FILE* list = StoreOpen(ListFilePath(slot).c_str(), "r+b");
+    StoreStream list = StoreOpen(ListFilePath(slot).c_str(), "r+b");
     if (!list) return nullptr;
     *count = objects;
     return list;
 }
 
-int CloseList(FILE* list, int16_t slot, uint16_t count) {
+int CloseList(StoreStream& list, int16_t slot, uint16_t count) {
     if (!list) return 0;
     // Records that a failing close lost must not be counted.
     if (!StoreClose(list)) return 0;
@@ -452,7 +453,7 @@ int CloseList(FILE* list, int16_t slot, uint16_t count) {
 
 int WriteListCount(int16_t slot, uint16_t count) {
     uint16_t slotCount = 0;
-    UniqueStoreFile index{OpenListIndex(&slotCount)};
+    StoreStream index = OpenListIndex(&slotCount);
     if (!index || !InSlotRange(slot, slotCount)) return 0;
     std::vector<ObservingListEntry> slots;
     std::optional<SlotsByName> byName;
@@ -516,10 +517,10 @@ int WriteListDescription(int16_t slot, const char* text) {
     if (description.there == 0 && StoreChangeOpen()) {
         // A first description within a change is written in its place (the
         // change removes it again after a crash), as spelled.
-        FILE* file = StoreOpenAsSpelled(description.path.c_str(), "wb");
+        StoreStream file = StoreOpenAsSpelled(description.path.c_str(), "wb");
         if (!file) return 0;
         NoteInFolder(description.path, true);
-        const bool written = StoreWriteHere(file, bytes.data(), bytes.size()) == 1;
+        const bool written = StoreWriteHere(file.get(), bytes.data(), bytes.size()) == 1;
         if (StoreClose(file) && written) return 1;
         if (StoreRemove(description.path.c_str())) NoteInFolder(description.path, false);
         return 0;
@@ -533,7 +534,7 @@ int ReadListDescription(int16_t slot, std::string* text) {
     if (!text) return 0;
     text->clear();
     if (slot < 0) return 0;
-    UniqueFile file{StoreOpen(ListDescriptionPath(slot).c_str(), "rb")};
+    StoreStream file = StoreOpen(ListDescriptionPath(slot).c_str(), "rb");
     if (!file) return 0;
     const int64_t size = StoreFileLength(file.get());
     uint32_t length = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/disk/storefile.h"
 #include "objects/objectrecord.h"
 
 #pragma pack(push, 1)
@@ -74,7 +75,7 @@ int64_t ListRecordOffset(int64_t index);
 // folder, through ResetListIndex); one that exists but does not open gives
 // null and is left alone. Null too when the count cannot be read. The caller
 // closes the stream.
-FILE* OpenListIndex(uint16_t* slotCount);
+StoreStream OpenListIndex(uint16_t* slotCount);
 // Replaces the index by one of slot count 0 (creating "user/lists" when it is
 // missing). With keepFiles 0 the list file of every slot whose count, read as
 // a signed number, is not negative is deleted too (descriptions stay). One
@@ -119,10 +120,10 @@ int RenameList(int16_t slot, const char* name);
 // its object count. Null for a slot outside the slot count, a free slot (also
 // when an old list file of that number is still there), or a file that cannot
 // be opened.
-FILE* OpenList(int16_t slot, uint16_t* count);
+StoreStream OpenList(int16_t slot, uint16_t* count);
 // Closes the list file and, only when the close succeeded, writes count into
 // the slot. 1, or 0 (the file is closed in every case).
-int CloseList(FILE* list, int16_t slot, uint16_t count);
+int CloseList(StoreStream& list, int16_t slot, uint16_t count);
 // Rewrites the object count of a slot within the slot count (what CloseList
 // writes after the close). 1, or 0 with the slot as it was.
 int WriteListCount(int16_t slot, uint16_t count);

@@ -56,7 +56,7 @@ bool DeletePlainFiles(const std::string& folder) {
 }
 
 void AppendDebugLine(const char* root, const char* dateText, const std::string& folder) {
-    UniqueStoreFile file(StoreOpen("debug.txt", "a"));
+    StoreStream file = StoreOpen("debug.txt", "a");
     if (!file) return;
     const std::string line = std::string("path=") + (root ? root : "") + ": dates=" + (dateText ? dateText : "") +
                              ": folder=" + folder + ":\n";
@@ -83,7 +83,7 @@ int RebuildFromBackup(const std::string& backup) {
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const std::string from = Join(backup, kObjectClassFolders[c]);
         for (const std::string& name : ListPlainFiles(from.c_str(), "*.bin")) {
-            UniqueFile file(StoreOpenRegular(Join(from, name).c_str()));
+            StoreStream file = StoreOpenRegular(Join(from, name).c_str());
             if (!file) return -500;
             LogEntryRecord rec;
             std::string description;
@@ -96,7 +96,7 @@ int RebuildFromBackup(const std::string& backup) {
     // accepted.
     const std::string misc = Join(backup, kMiscFolder);
     for (const std::string& name : ListPlainFiles(misc.c_str(), "*.bin")) {
-        UniqueFile file(StoreOpenRegular(Join(misc, name).c_str()));
+        StoreStream file = StoreOpenRegular(Join(misc, name).c_str());
         if (!file) return -600;
         LogMiscNoteHead head;
         char* text = nullptr;

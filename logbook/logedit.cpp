@@ -20,7 +20,7 @@ namespace {
 // none), its opener and its drop (none for class and constellation).
 struct FacetValue {
     std::string path;
-    std::function<FILE*(uint32_t*)> open;
+    std::function<StoreStream(uint32_t*)> open;
     std::function<int()> drop;
 };
 
@@ -61,7 +61,7 @@ FacetValue ConstellationOf(const LogObjectEntry& e) { return ConstellationValue(
 int FileIn(const FacetValue& value, const ObjectRecord& obj, uint32_t serial) {
     if (value.path.empty()) return 0;
     uint32_t count = 0;
-    UniqueStoreFile index(value.open(&count));
+    StoreStream index(value.open(&count));
     return index && AddLogIndexEntry(index.get(), &obj, serial);
 }
 
@@ -72,8 +72,8 @@ int RemoveFrom(const FacetValue& value, const ObjectRecord& obj) {
     if (value.path.empty()) return 0;
     uint32_t count = 0;
     {
-        UniqueStoreFile index(value.open(&count));
-        if (!index || !RemoveLogIndexEntry(index.get(), &obj) || !StoreClose(index.release())) return 0;
+        StoreStream index(value.open(&count));
+        if (!index || !RemoveLogIndexEntry(index.get(), &obj) || !StoreClose(index)) return 0;
     }
     return !value.drop || count > 1 || value.drop() == 1 ? 1 : 0;
 }
@@ -81,7 +81,7 @@ int RemoveFrom(const FacetValue& value, const ObjectRecord& obj) {
 // Whether the value's index lists the object.
 bool Lists(const FacetValue& value, const ObjectRecord& obj) {
     if (value.path.empty() || !FileExists(value.path.c_str())) return false;
-    UniqueFile index(StoreOpenRegular(value.path.c_str()));
+    StoreStream index = StoreOpenRegular(value.path.c_str());
     uint32_t count = 0;
     return index && FindLogIndexEntry(index.get(), LogClassFromFlag(obj.classFlags),
                                       LogObjectKey(obj.objectType, obj.objectId), &count) >= 0;
@@ -112,7 +112,7 @@ int UpdateLogEntry(uint32_t mask, uint32_t serial, LogEntryRecord* rec, const ch
     std::string oldBytes;
     LogEntryRecord old;
     {
-        UniqueFile file(StoreOpenRegular(path.c_str()));
+        StoreStream file = StoreOpenRegular(path.c_str());
         if (!file || !ReadLogRecord(file.get(), &old, nullptr) || !StoreReadAll(file.get(), &oldBytes)) return 0;
     }
     // An edit keeps the entry's object and class.
@@ -326,7 +326,7 @@ int DeleteObjectLogEntries(const ObjectRecord* obj) {
         LogObjectEntry first;
         int64_t serial = -1;
         {
-            UniqueStoreFile pix(OpenObjectLogFile(mask, id, isUser, &count));
+            StoreStream pix = OpenObjectLogFile(mask, id, isUser, &count);
             if (!pix) return -1;
             if (count < 1) {
                 pix.reset();

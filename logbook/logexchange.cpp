@@ -101,15 +101,15 @@ int AddLogRegistryEntry(const char* name, const FILETIME* time) {
 
 // ---- Shared by the log's exchange files ----
 
-FILE* CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* title, const char* description) {
+StoreStream CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* title, const char* description) {
     if (!path) return nullptr;
     const char* text = description ? description : "";
-    FILE* file = StoreOpen(path, "w+b");
+    StoreStream file = StoreOpen(path, "w+b");
     if (!file) return nullptr;
     StoreFileHeader header;
     FillStoreHeader(&header, kind, title ? title : "", text);
     StampStoreHeader(&header, nullptr);
-    if (!WriteStoreHeader(file, &header, text)) {
+    if (!WriteStoreHeader(file.get(), &header, text)) {
         StoreClose(file);
         return nullptr;
     }
@@ -128,7 +128,7 @@ int32_t ImportLogExchangeKindFile(const char* path, uint8_t kind, StoreFileHeade
                                   const std::function<int32_t(FILE*)>& body) {
     if (description) *description = nullptr;
     if (!path || !header || !body) return -1;
-    UniqueFile file(StoreOpenRegular(path));
+    StoreStream file = StoreOpenRegular(path);
     char* text = nullptr;
     // The description is always read, its length checked against the file,
     // so that the items are found behind it.
@@ -180,7 +180,7 @@ int32_t WriteObjectLogEntries(FILE* out, const LocationRecord* site, const TimeC
     // user object of the same number have files of their own.
     const uint32_t mask = obj->classFlags;
     uint32_t count = 0;
-    UniqueStoreFile pix(
+    StoreStream pix(
         OpenObjectLogFile(mask, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType), &count));
     if (!pix) return -1;
     int32_t written = 0;
@@ -201,7 +201,7 @@ int32_t WriteFilteredLogEntries(FILE* out, uint32_t mask, uint32_t key, int32_t 
     int32_t isUser = 0;
     const uint32_t id = DecodeLogKey(key, &isUser);
     uint32_t count = 0;
-    UniqueStoreFile pix(OpenObjectLogFile(mask, id, isUser, &count));
+    StoreStream pix = OpenObjectLogFile(mask, id, isUser, &count);
     if (!pix) return -1;
     int32_t written = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -224,7 +224,7 @@ int WriteLogEntriesEnd(FILE* out) {
 
 // ---- Log exchange files ----
 
-FILE* CreateLogExchangeFile(const char* path, const char* title, const char* description) {
+StoreStream CreateLogExchangeFile(const char* path, const char* title, const char* description) {
     return CreateLogExchangeKindFile(path, kExchangeLogEntries, title, description);
 }
 
@@ -234,7 +234,7 @@ int FinishLogExchangeFile(FILE* file, uint32_t count) {
 }
 
 int32_t ExportLogEntries(const char* path, const char* title, const char* description) {
-    FILE* out = CreateLogExchangeFile(path, title, description);
+    StoreStream out = CreateLogExchangeFile(path, title, description);
     if (!out) return -1;
     auto fail = [&] {
         StoreClose(out);
@@ -244,21 +244,21 @@ int32_t ExportLogEntries(const char* path, const char* title, const char* descri
     uint32_t total = 0;
     for (int32_t objectClass = 0; objectClass < kObjectClassFolderCount; ++objectClass) {
         uint32_t count = 0;
-        UniqueStoreFile index(OpenLogClassIndex(objectClass, &count));
+        StoreStream index = OpenLogClassIndex(objectClass, &count);
         if (!index) continue;
         for (uint32_t i = 0; i < count; ++i) {
             LogIndexEntry entry;
             const int kind = i <= INT32_MAX ? ReadLogIndexEntry(index.get(), static_cast<int32_t>(i), &entry) : 0;
             if (kind == 0) return fail();
             const uint32_t key = entry.key | (kind == 2 ? kLogUserKeyBit : 0);
-            const int32_t written = WriteFilteredLogEntries(out,
+            const int32_t written = WriteFilteredLogEntries(out.get(),
                                                             LogFlagFromClass(static_cast<int32_t>(entry.objectClass)),
                                                             key, -10000, 0, 0, nullptr, nullptr, nullptr, -1);
             if (written < 0 || total > static_cast<uint32_t>(INT32_MAX - written)) return fail();
             total += static_cast<uint32_t>(written);
         }
     }
-    if (!FinishLogExchangeFile(out, total)) return fail();
+    if (!FinishLogExchangeFile(out.get(), total)) return fail();
     if (!StoreClose(out)) {
         StoreRemove(path);
         return -1;

@@ -13,6 +13,7 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"
@@ -36,7 +37,7 @@ int AddLogRegistryEntry(const char* name, const FILETIME* time);
 
 // Creates the file ("w+b") with the header of the kind (stamped now) and the
 // description: the stream, or null (closed after a failed write).
-FILE* CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* title, const char* description);
+StoreStream CreateLogExchangeKindFile(const char* path, uint8_t kind, const char* title, const char* description);
 // Writes the end bytes at the end of the file, sets the second counter to
 // count (the others 0) and registers the file. 1 when the end and the
 // counters were written (the registration does not change it).
@@ -82,7 +83,7 @@ int WriteLogEntriesEnd(FILE* out);
 
 // Creates the file ("w+b") with the kind-6 header (stamped now) and the
 // description: the stream, or null (closed after a failed write).
-FILE* CreateLogExchangeFile(const char* path, const char* title, const char* description);
+StoreStream CreateLogExchangeFile(const char* path, const char* title, const char* description);
 // Writes the end marker, sets the second counter to count (the others 0) and
 // registers the title and stamp in the log registry. 1 when the marker and
 // the counters were written (the registration does not change it). The

@@ -53,10 +53,10 @@ bool IndexKeyOf(const ObjectRecord* obj, LogIndexKey* key) {
 // is read and checked against the file. Inside a batch, what its adds filed
 // of the index in memory is written first, except for the log's add
 // (forAdd), which files there too.
-FILE* OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = false) {
+StoreStream OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = false) {
     if (path.empty() || !count) return nullptr;
     if (!forAdd && !WriteFilingsOf(path)) return nullptr;
-    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount));
+    StoreStream file = StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount);
     if (!file) return nullptr;
     // The count in a positioned read: the stream is put at the first entry
     // below.
@@ -66,7 +66,7 @@ FILE* OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = fals
         return nullptr;
     if (std::fseek(file.get(), kIndexBase, SEEK_SET) != 0) return nullptr;
     *count = n;
-    return file.release();
+    return file;
 }
 
 // Deletes the index when it counts no entry: 1 deleted, 0 nothing to do (a
@@ -77,7 +77,7 @@ int DropIfEmpty(const std::string& path) {
     if (!WriteFilingsOf(path)) return 0;
     uint32_t count = 1;
     {
-        UniqueFile file(StoreOpen(path.c_str(), "rb"));
+        StoreStream file = StoreOpen(path.c_str(), "rb");
         if (!file || !StoreReadAt(file.get(), 0, &count, sizeof count)) return 0;
     }
     if (count >= 1) return 0;
@@ -146,13 +146,13 @@ int MoveBetween(const ObjectRecord& oldObject, const std::string& from, const Ob
     // dropped), with its old serial.
     auto putBack = [&] {
         uint32_t count = 0;
-        UniqueStoreFile index(OpenIndexFile(from, &count));
+        StoreStream index = OpenIndexFile(from, &count);
         if (index) AddLogIndexEntry(index.get(), &oldObject, removed.serial);
         return 0;
     };
     {
         uint32_t count = 0;
-        UniqueStoreFile index(OpenIndexFile(from, &count));
+        StoreStream index = OpenIndexFile(from, &count);
         if (!index) return 0;
         LogIndexKey key;
         if (!IndexKeyOf(&oldObject, &key)) return 0;
@@ -166,7 +166,7 @@ int MoveBetween(const ObjectRecord& oldObject, const std::string& from, const Ob
     const bool created = !FileExists(to.c_str());
     {
         uint32_t count = 0;
-        UniqueStoreFile index(OpenIndexFile(to, &count));
+        StoreStream index = OpenIndexFile(to, &count);
         added = index && AddLogIndexEntry(index.get(), &newObject, serial);
     }
     if (added) return 1;
@@ -680,9 +680,9 @@ CachedIndex* ReadIntoCache(const std::string& name, const std::string& path, FIL
 // fails at its end).
 bool WriteFilings(const std::string& name, CachedIndex& cached, FILE* stream) {
     if (!HasUnwritten(cached)) return true;
-    UniqueStoreFile own;
+    StoreStream own;
     if (!stream) {
-        own.reset(StoreOpenOrCreate(cached.path.c_str(), &kZeroCount, sizeof kZeroCount));
+        own = StoreOpenOrCreate(cached.path.c_str(), &kZeroCount, sizeof kZeroCount);
         stream = own.get();
     }
     bool ok = stream != nullptr;
@@ -700,7 +700,7 @@ bool WriteFilings(const std::string& name, CachedIndex& cached, FILE* stream) {
     if (ok)
         ok = std::fflush(stream) == 0 &&
              FileCacheStartOpen(&cached.cache, CacheSpan::kBatch, cached.path.c_str(), stream, true);
-    if (own && !StoreClose(own.release())) ok = false;
+    if (own && !StoreClose(own)) ok = false;
     if (!ok) {
         cached.stale = true;
         g_cached.writeFailed = true;
@@ -1033,26 +1033,26 @@ std::string LogConstellationIndexPath(int32_t index) {
     return path;
 }
 
-FILE* OpenLogIndexForAdd(const std::string& path, uint32_t* count) { return OpenIndexFile(path, count, true); }
+StoreStream OpenLogIndexForAdd(const std::string& path, uint32_t* count) { return OpenIndexFile(path, count, true); }
 
 int WriteLogIndexFilings() { return WriteAllFilings(); }
 
-FILE* OpenLogClassIndex(int32_t objectClass, uint32_t* count) {
+StoreStream OpenLogClassIndex(int32_t objectClass, uint32_t* count) {
     return OpenIndexFile(LogClassIndexPath(objectClass), count);
 }
-FILE* OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count) {
+StoreStream OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count) {
     return OpenIndexFile(LogNightIndexPath(year, month, day), count);
 }
-FILE* OpenLogObserverIndex(const char* name, uint32_t* count) {
+StoreStream OpenLogObserverIndex(const char* name, uint32_t* count) {
     return OpenIndexFile(LogObserverIndexPath(name), count);
 }
-FILE* OpenLogInstrumentIndex(const char* name, uint32_t* count) {
+StoreStream OpenLogInstrumentIndex(const char* name, uint32_t* count) {
     return OpenIndexFile(LogInstrumentIndexPath(name), count);
 }
-FILE* OpenLogLocationIndex(const char* name, uint32_t* count) {
+StoreStream OpenLogLocationIndex(const char* name, uint32_t* count) {
     return OpenIndexFile(LogLocationIndexPath(name), count);
 }
-FILE* OpenLogConstellationIndex(int32_t index, uint32_t* count) {
+StoreStream OpenLogConstellationIndex(int32_t index, uint32_t* count) {
     return OpenIndexFile(LogConstellationIndexPath(index), count);
 }
 
@@ -1106,7 +1106,7 @@ int NextLogClass(LogFacetEnumState* state, int32_t* objectClass, char* name) {
         {
             const std::string path = state->folder + "/" + file;
             if (!WriteFilingsOf(path)) return -1;
-            UniqueFile index(StoreOpen(path.c_str(), "rb"));
+            StoreStream index = StoreOpen(path.c_str(), "rb");
             if (!index || !StoreReadAt(index.get(), 0, &count, sizeof count)) return -1;
         }
         if (count == 0) continue;

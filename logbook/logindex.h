@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/disk/storefile.h"
 #include "logbook/logrecords.h"
 
 #pragma pack(push, 1)
@@ -130,20 +131,20 @@ std::string LogConstellationIndexPath(int32_t index);
 // in *count; a missing file is first created with count 0. Null for a value
 // without a file, a file that exists but does not open, a count that cannot
 // be read, or one beyond the file.
-FILE* OpenLogClassIndex(int32_t objectClass, uint32_t* count);
+StoreStream OpenLogClassIndex(int32_t objectClass, uint32_t* count);
 // The opener of the log's add (AddLogEntry), for the index at path: as the
 // openers, but what a batch's adds filed of the index in memory stays there
 // (the count is the file's).
-FILE* OpenLogIndexForAdd(const std::string& path, uint32_t* count);
+StoreStream OpenLogIndexForAdd(const std::string& path, uint32_t* count);
 // Writes what a batch's adds filed of every index in memory (before a whole
 // folder of the log is copied or replaced): 1, or 0 when a write failed (the
 // batch then fails at its end).
 int WriteLogIndexFilings();
-FILE* OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count);
-FILE* OpenLogObserverIndex(const char* name, uint32_t* count);
-FILE* OpenLogInstrumentIndex(const char* name, uint32_t* count);
-FILE* OpenLogLocationIndex(const char* name, uint32_t* count);
-FILE* OpenLogConstellationIndex(int32_t index, uint32_t* count);
+StoreStream OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count);
+StoreStream OpenLogObserverIndex(const char* name, uint32_t* count);
+StoreStream OpenLogInstrumentIndex(const char* name, uint32_t* count);
+StoreStream OpenLogLocationIndex(const char* name, uint32_t* count);
+StoreStream OpenLogConstellationIndex(int32_t index, uint32_t* count);
 
 // The drops: delete the index when its count is below 1; nothing for a
 // missing file or a failed read. 1 deleted, 0 otherwise.

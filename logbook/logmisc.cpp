@@ -39,7 +39,7 @@ struct MiscIndex {
 // Reads the index without creating it. false when it is missing, cannot be
 // read or counts more entries than it holds.
 bool ReadMiscIndex(MiscIndex* index) {
-    UniqueFile file(StoreOpen(kLogMiscIndexPath, "rb"));
+    StoreStream file = StoreOpen(kLogMiscIndexPath, "rb");
     if (!file || !StoreReadAll(file.get(), &index->bytes)) return false;
     const std::string& b = index->bytes;
     if (b.size() < static_cast<std::size_t>(kLogMiscEntriesOffset)) return false;
@@ -92,22 +92,22 @@ namespace {
 
 // Opens a file of the store for update at 0; one that is missing is first
 // created holding the bytes, with the store's folders, as one change.
-FILE* OpenOrCreateMiscFile(const char* path, const void* bytes, std::size_t size) {
+StoreStream OpenOrCreateMiscFile(const char* path, const void* bytes, std::size_t size) {
     StoreChange change;
     if (!change.Begun() || !EnsureMiscFolders()) return nullptr;
-    UniqueStoreFile file(StoreOpenOrCreate(path, bytes, size));
+    StoreStream file = StoreOpenOrCreate(path, bytes, size);
     if (!file || fseeko(file.get(), 0, SEEK_SET) != 0 || !change.Commit()) return nullptr;
-    return file.release();
+    return file;
 }
 
 }  // namespace
 
-FILE* OpenLogMiscIndex() {
+StoreStream OpenLogMiscIndex() {
     static const unsigned char kEmpty[kLogMiscEntriesOffset] = {};
     return OpenOrCreateMiscFile(kLogMiscIndexPath, kEmpty, sizeof kEmpty);
 }
 
-FILE* OpenLogMiscNote(int32_t number) {
+StoreStream OpenLogMiscNote(int32_t number) {
     if (number < 0) return nullptr;
     return OpenOrCreateMiscFile(NotePath(number).c_str(), nullptr, 0);
 }
@@ -157,7 +157,7 @@ int CompareMiscIndexEntry(const void* name, FILE* index, int32_t i, void** recor
 int32_t FindLogMiscNote(const char* name) {
     if (!name) return -1;
     const std::string key = StoredName(name);
-    UniqueFile index(StoreOpen(kLogMiscIndexPath, "rb"));
+    StoreStream index = StoreOpen(kLogMiscIndexPath, "rb");
     uint32_t count = 0;
     if (!index || !StoreReadAt(index.get(), 4, &count, sizeof count) || count > INT32_MAX) return -1;
     if (!StoreHoldsSlots(index.get(), kLogMiscEntriesOffset, sizeof(LogMiscIndexEntry), count)) return -1;
@@ -180,16 +180,16 @@ int AddLogMiscNote(const char* name, const char* text) {
     // The next number, from an index that is created when missing.
     uint32_t next = 0;
     {
-        UniqueStoreFile index(OpenLogMiscIndex());
+        StoreStream index = OpenLogMiscIndex();
         if (!index || !StoreReadAt(index.get(), 0, &next, sizeof next)) return 0;
     }
     if (next >= INT32_MAX) return 0;
     const int32_t number = static_cast<int32_t>(next);
     {
-        UniqueStoreFile note(OpenLogMiscNote(number));
+        StoreStream note = OpenLogMiscNote(number);
         if (!note) return 0;
         const std::string bytes = NoteBytes(stored, text);
-        if (!StoreWriteAt(note.get(), 0, bytes.data(), bytes.size()) || !StoreClose(note.release())) return 0;
+        if (!StoreWriteAt(note.get(), 0, bytes.data(), bytes.size()) || !StoreClose(note)) return 0;
     }
 
     MiscIndex index;
@@ -241,7 +241,7 @@ int UpdateLogMiscNote(int32_t number, LogMiscNoteHead* head, const char* text) {
         const std::string path = NotePath(number);
         std::string old;
         {
-            UniqueFile note(StoreOpen(path.c_str(), "rb"));
+            StoreStream note = StoreOpen(path.c_str(), "rb");
             if (note && !StoreReadAll(note.get(), &old)) return 0;
         }
         head->textLength = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
@@ -273,7 +273,7 @@ int LoadLogMiscIndex(LogMiscIndexEntry** entries, uint32_t* count) {
 
 // ---- Exchange files ----
 
-FILE* CreateLogMiscExchangeFile(const char* path, const char* title, const char* description) {
+StoreStream CreateLogMiscExchangeFile(const char* path, const char* title, const char* description) {
     return CreateLogExchangeKindFile(path, kExchangeMiscNotes, title, description);
 }
 
@@ -281,7 +281,7 @@ int WriteLogMiscNoteToExchange(FILE* out, const char* name) {
     if (!out || !name) return 0;
     const int32_t number = FindLogMiscNote(name);
     if (number < 0) return 0;
-    UniqueFile note(StoreOpen(NotePath(number).c_str(), "rb"));
+    StoreStream note = StoreOpen(NotePath(number).c_str(), "rb");
     LogMiscNoteHead head;
     char* text = nullptr;
     if (!note || !ReadLogMiscNote(note.get(), &head, &text)) return 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 #include "stores/progress.h"
 
@@ -45,9 +46,9 @@ static_assert(offsetof(LogMiscNoteHead, textLength) == 54);
 // Makes sure "user/log" and "user/log/misc" exist and opens the index for
 // update, creating it (next number 0, count 0) only when it does not exist.
 // The stream at 0, or null (also for an index that exists but does not open).
-FILE* OpenLogMiscIndex();
+StoreStream OpenLogMiscIndex();
 // The same for note file number, created empty when it does not exist.
-FILE* OpenLogMiscNote(int32_t number);
+StoreStream OpenLogMiscNote(int32_t number);
 
 // Reads a head and its text length + 1 bytes at the current position into a
 // malloc'd buffer (the caller frees it); the name and the text are ended
@@ -94,7 +95,7 @@ int LoadLogMiscIndex(LogMiscIndexEntry** entries, uint32_t* count);
 
 // Creates the file ("w+b") with the header (stamped now) and the
 // description. The stream, or null.
-FILE* CreateLogMiscExchangeFile(const char* path, const char* title, const char* description);
+StoreStream CreateLogMiscExchangeFile(const char* path, const char* title, const char* description);
 // Copies the head and text of the note of that name to out; a note with an
 // empty text or name is passed over. 1 written or passed over, 0 when the
 // note is not found, cannot be read or cannot be written.

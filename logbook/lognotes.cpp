@@ -72,16 +72,16 @@ NoteName RecordNoteName(uint16_t flag, const char* key) {
 // Opens the note file for update (its path in *path when given); a missing
 // one is first created empty, with the folders it needs, as one change. Null
 // for a value without a note file.
-FILE* OpenNote(const NoteName& name, std::string* path = nullptr) {
+StoreStream OpenNote(const NoteName& name, std::string* path = nullptr) {
     if (name.file.empty()) return nullptr;
     const std::string folder = std::string("user/log/") + name.facet;
     const std::string file = folder + "/" + name.file + ".bin";
     if (path) *path = file;
     StoreChange change;
     if (!change.Begun() || !EnsureDirectory("user/log") || !EnsureDirectory(folder.c_str())) return nullptr;
-    UniqueStoreFile stream(StoreOpenOrCreate(file.c_str(), &kEmptyNote, sizeof kEmptyNote));
+    StoreStream stream = StoreOpenOrCreate(file.c_str(), &kEmptyNote, sizeof kEmptyNote);
     if (!stream || fseeko(stream.get(), 0, SEEK_SET) != 0 || !change.Commit()) return nullptr;
-    return stream.release();
+    return stream;
 }
 
 // The old note (text ended within its bytes) and the appended one, by the
@@ -117,7 +117,7 @@ bool ReadNoteAtStart(FILE* file, CharBuffer* text) {
 // One value of a facet during an export: its note file, opened, and the key
 // it goes under.
 struct FacetValue {
-    FILE* note = nullptr;
+    StoreStream note;
     std::string key;
 };
 
@@ -179,7 +179,7 @@ bool ExportFacet(FILE* out, uint16_t flag, uint32_t* count) {
         if (result == 0) return true;
         if (result < 0 || !value.note) continue;
         CharBuffer text(nullptr, &std::free);
-        const bool read = ReadNoteAtStart(value.note, &text);
+        const bool read = ReadNoteAtStart(value.note.get(), &text);
         StoreClose(value.note);
         if (!read || !text || !*text) continue;
         LogFacetNoteRecord record{};
@@ -200,12 +200,14 @@ bool ExportFacet(FILE* out, uint16_t flag, uint32_t* count) {
 
 // ---- Note files ----
 
-FILE* OpenLogNightNote(int32_t year, int32_t month, int32_t day) { return OpenNote(NightNoteName(year, month, day)); }
-FILE* OpenLogObserverNote(const char* name) { return OpenNote(ObserverNoteName(name)); }
-FILE* OpenLogLocationNote(const char* name) { return OpenNote(LocationNoteName(name)); }
-FILE* OpenLogInstrumentNote(const char* name) { return OpenNote(InstrumentNoteName(name)); }
-FILE* OpenLogClassNote(int32_t objectClass) { return OpenNote(ClassNoteName(objectClass)); }
-FILE* OpenLogConstellationNote(int32_t index) { return OpenNote(ConstellationNoteName(index)); }
+StoreStream OpenLogNightNote(int32_t year, int32_t month, int32_t day) {
+    return OpenNote(NightNoteName(year, month, day));
+}
+StoreStream OpenLogObserverNote(const char* name) { return OpenNote(ObserverNoteName(name)); }
+StoreStream OpenLogLocationNote(const char* name) { return OpenNote(LocationNoteName(name)); }
+StoreStream OpenLogInstrumentNote(const char* name) { return OpenNote(InstrumentNoteName(name)); }
+StoreStream OpenLogClassNote(int32_t objectClass) { return OpenNote(ClassNoteName(objectClass)); }
+StoreStream OpenLogConstellationNote(int32_t index) { return OpenNote(ConstellationNoteName(index)); }
 
 int ReadLogFacetNote(FILE* file, char** text) {
     if (text) *text = nullptr;
@@ -255,7 +257,7 @@ int AppendLogFacetNote(FILE* file, const char* text, int32_t n) {
 // ---- Exchange files ----
 
 int32_t ExportLogFacetNotes(uint16_t facets, const char* path, const char* title, const char* description) {
-    UniqueStoreFile out(CreateLogExchangeKindFile(path, kExchangeFacetNotes, title, description));
+    StoreStream out = CreateLogExchangeKindFile(path, kExchangeFacetNotes, title, description);
     if (!out) return -1;
 
     uint32_t count = 0;
@@ -265,7 +267,7 @@ int32_t ExportLogFacetNotes(uint16_t facets, const char* path, const char* title
         if ((facets & flag) && !ExportFacet(out.get(), flag, &count)) return -1;
     }
     const LogFacetNoteRecord end{};
-    if (!FinishLogExchangeKindFile(out.get(), &end, sizeof end, count) || !StoreClose(out.release())) return -1;
+    if (!FinishLogExchangeKindFile(out.get(), &end, sizeof end, count) || !StoreClose(out)) return -1;
     return static_cast<int32_t>(count);
 }
 
@@ -282,7 +284,7 @@ int ImportLogFacetNoteRecord(const LogFacetNoteRecord* record, const char* text)
     CharBuffer old(nullptr, &std::free);
     std::string before;
     {
-        UniqueStoreFile note(OpenNote(RecordNoteName(record->flag, key), &path));
+        StoreStream note = OpenNote(RecordNoteName(record->flag, key), &path);
         if (!note || !ReadNoteAtStart(note.get(), &old) || !StoreReadAll(note.get(), &before)) return 0;
     }
     std::string appended;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 #include "stores/progress.h"
 
@@ -36,12 +37,12 @@ static_assert(offsetof(LogFacetNoteRecord, key) == 6);
 // no file (an observer or site name that cannot stand as a file name as
 // given, an empty instrument name, a class outside 0..12, a constellation
 // outside 0..88 and 255).
-FILE* OpenLogNightNote(int32_t year, int32_t month, int32_t day);
-FILE* OpenLogObserverNote(const char* name);
-FILE* OpenLogLocationNote(const char* name);    // "loc/<name as given>.bin"
-FILE* OpenLogInstrumentNote(const char* name);  // "instrument/<encoded name>.bin"
-FILE* OpenLogClassNote(int32_t objectClass);
-FILE* OpenLogConstellationNote(int32_t index);
+StoreStream OpenLogNightNote(int32_t year, int32_t month, int32_t day);
+StoreStream OpenLogObserverNote(const char* name);
+StoreStream OpenLogLocationNote(const char* name);    // "loc/<name as given>.bin"
+StoreStream OpenLogInstrumentNote(const char* name);  // "instrument/<encoded name>.bin"
+StoreStream OpenLogClassNote(int32_t objectClass);
+StoreStream OpenLogConstellationNote(int32_t index);
 
 // Reads L at the current position and the L bytes after it into a malloc'd
 // buffer of L + 1 bytes, ended at L (the caller frees it). 1, or 0 with *text

@@ -91,7 +91,7 @@ bool Matches(const Criteria& c, const LogObjectEntry& e) {
 // The objects of one class whose entries match, one result each.
 void SearchClass(const Criteria& c, int32_t objectClass, std::vector<LogQueryResult>* found) {
     uint32_t n = 0;
-    UniqueStoreFile index(OpenLogClassIndex(objectClass, &n));
+    StoreStream index = OpenLogClassIndex(objectClass, &n);
     if (!index) return;
     for (uint32_t j = 0; j < n && j <= static_cast<uint32_t>(INT32_MAX); ++j) {
         LogIndexEntry entry;
@@ -100,7 +100,7 @@ void SearchClass(const Criteria& c, int32_t objectClass, std::vector<LogQueryRes
         const int32_t entryClass = static_cast<int32_t>(entry.objectClass);
         if (entryClass < 0 || entryClass >= kObjectClassFolderCount) continue;
         uint32_t m = 0;
-        UniqueStoreFile pix(OpenObjectLogFile(LogFlagFromClass(entryClass), entry.key, kind == 2, &m));
+        StoreStream pix = OpenObjectLogFile(LogFlagFromClass(entryClass), entry.key, kind == 2, &m);
         if (!pix) continue;
         for (uint32_t k = 0; k < m; ++k) {
             LogObjectEntry summary;

@@ -305,11 +305,11 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     const std::size_t got = file.ReadAt(0, bytes.data(), bytes.size());
     if (got < sizeof(LogEntryRecord)) return false;
     if (IsUserObjectType(bytes[kTypeAt])) {
-        FILE* stream = file.TakeStream();
+        StoreStream stream = file.TakeStream();
         if (!stream) return false;
-        UniqueFile owned(stream);
+        UniqueFile owned(stream.get());
         LogEntryRecord stored;
-        return ReadRecord(stream, &stored, description, false) != 0;
+        return ReadRecord(stream.get(), &stored, description, false) != 0;
     }
     uint32_t length = 0;
     std::memcpy(&length, bytes.data() + kLengthAt, sizeof length);
@@ -425,12 +425,12 @@ std::string GetLogRecordFilePath(uint32_t mask, uint32_t serial) {
 namespace {
 
 // OpenObjectLogFile once the class files are there.
-FILE* OpenObjectLogFileHere(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
+StoreStream OpenObjectLogFileHere(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
     if (!count) return nullptr;
     const std::string path = GetObjectLogFilePath(mask, id, isUser);
     if (path.empty()) return nullptr;
     const uint32_t zero = 0;
-    UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), &zero, sizeof zero));
+    StoreStream file = StoreOpenOrCreate(path.c_str(), &zero, sizeof zero);
     // The count in a positioned read: the stream is put at the first
     // summary below.
     uint32_t n = 0;
@@ -439,12 +439,12 @@ FILE* OpenObjectLogFileHere(uint32_t mask, uint32_t id, int32_t isUser, uint32_t
         std::fseek(file.get(), kLogPixBase, SEEK_SET) != 0)
         return nullptr;
     *count = n;
-    return file.release();
+    return file;
 }
 
 }  // namespace
 
-FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
+StoreStream OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count) {
     if (!count) return nullptr;
     EnsureLogClassFiles();
     return OpenObjectLogFileHere(mask, id, isUser, count);
@@ -509,7 +509,7 @@ int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, s
     // The layer notes an open or a read that the system failed (a missing
     // file is no failure of it): that is what tells the two apart.
     const long mark = StoreReadFailedCalls();
-    UniqueFile file(StoreOpen(path.c_str(), "rb"));
+    StoreStream file = StoreOpen(path.c_str(), "rb");
     const int read = file ? ReadLogRecord(file.get(), rec, description) : 0;
     if (readFailed) *readFailed = read == 0 && StoreReadFailedCalls() != mark;
     return read;
@@ -518,7 +518,7 @@ int ReadLogRecordBySerial(uint32_t mask, uint32_t serial, LogEntryRecord* rec, s
 int64_t FindDuplicateLogEntry(LogEntryRecord* rec, const ObjectRecord* obj, const char* description) {
     if (!rec || !obj) return -1;
     uint32_t count = 0;
-    UniqueStoreFile pix(
+    StoreStream pix(
         OpenObjectLogFile(obj->classFlags, obj->objectId & ~kLogUserKeyBit, IsUserObjectType(obj->objectType), &count));
     if (!pix) return -1;
     std::vector<uint8_t> entries(static_cast<std::size_t>(count) * sizeof(LogObjectEntry));
@@ -626,33 +626,33 @@ bool WriteLogRecordAndPid(const std::string& recordPath, LogEntryRecord* rec, co
                           bool newKey, int64_t movedFrom) {
     {
         // A new serial's file, under the name the add chose.
-        FILE* recordFile = StoreOpenAsSpelled(recordPath.c_str(), "w+b");
+        StoreStream recordFile = StoreOpenAsSpelled(recordPath.c_str(), "w+b");
         if (!recordFile) return false;
-        const bool written = WriteLogRecord(recordFile, rec, description);
+        const bool written = WriteLogRecord(recordFile.get(), rec, description);
         if (!StoreClose(recordFile) || !written) return false;
     }
-    FILE* pidFile = StoreOpen(pidPath.c_str(), "r+b");
+    StoreStream pidFile = StoreOpen(pidPath.c_str(), "r+b");
     if (!pidFile) return false;
     const std::size_t from = static_cast<std::size_t>(movedFrom);
     const bool written = (!newKey ||
-                          StoreWriteAt(pidFile, movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
-                         StoreWriteAt(pidFile, 0, &newHead, sizeof newHead);
+                          StoreWriteAt(pidFile.get(), movedFrom, pidAfter.data() + from, pidAfter.size() - from)) &&
+                         StoreWriteAt(pidFile.get(), 0, &newHead, sizeof newHead);
     return StoreClose(pidFile) && written;
 }
 
 // The object's summary, then the count that makes it part of its ".pix";
 // then the entry in each of the six indexes; every file closed.
-bool FileLogSummary(UniqueStoreFile pix, uint32_t entries, const LogObjectEntry& entry,
-                    std::array<UniqueStoreFile, 6> indexes, const ObjectRecord* obj, uint32_t serial) {
+bool FileLogSummary(StoreStream pix, uint32_t entries, const LogObjectEntry& entry, std::array<StoreStream, 6> indexes,
+                    const ObjectRecord* obj, uint32_t serial) {
     const uint32_t newEntries = entries + 1;
     if (!StoreWriteAt(pix.get(), kLogPixBase + static_cast<int64_t>(sizeof entry) * entries, &entry, sizeof entry) ||
         !StoreWriteAt(pix.get(), 0, &newEntries, sizeof newEntries))
         return false;
-    for (UniqueStoreFile& index : indexes)
+    for (StoreStream& index : indexes)
         if (!AddLogIndexEntry(index.get(), obj, serial)) return false;
-    for (UniqueStoreFile& index : indexes)
-        if (!StoreClose(index.release())) return false;
-    return StoreClose(pix.release()) != 0;
+    for (StoreStream& index : indexes)
+        if (!StoreClose(index)) return false;
+    return StoreClose(pix) != 0;
 }
 
 }  // namespace
@@ -732,9 +732,9 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
 
     // The indexes first: their ranges are kept before the ".pix" of a new
     // object is made, so that the journal's first write holds them too.
-    std::array<UniqueStoreFile, 6> indexes;
+    std::array<StoreStream, 6> indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-        indexes[i].reset(OpenLogIndexForAdd(indexPaths[i], &indexCount));
+        indexes[i] = OpenLogIndexForAdd(indexPaths[i], &indexCount);
         if (!indexes[i]) return -1;
         int64_t offset = 0, size = 0;
         if (!LogIndexAddRange(indexes[i].get(), &obj, &offset, &size)) return -1;
@@ -744,7 +744,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
             return -1;
     }
     uint32_t entries = 0;
-    UniqueStoreFile pix(OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries));
+    StoreStream pix = OpenObjectLogFileHere(plan.mask, plan.id, plan.isUser, &entries);
     if (!pix) return -1;
 
     // The serial consumed and, for a new object, its key in order.

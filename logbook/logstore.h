@@ -15,6 +15,7 @@
 #include "astro/location.h"
 #include "astro/optics.h"
 #include "astro/timecontext.h"
+#include "files/disk/storefile.h"
 #include "logbook/logrecords.h"
 #include "objects/objectrecord.h"
 #include "stores/instruments.h"
@@ -52,7 +53,7 @@ std::string GetLogRecordFilePath(uint32_t mask, uint32_t serial);
 // missing one (count 0). *count gets its count. The stream (close it with
 // StoreClose) stands at offset 4; null when the file cannot be created,
 // opened or read, or counts more entries than it holds.
-FILE* OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count);
+StoreStream OpenObjectLogFile(uint32_t mask, uint32_t id, int32_t isUser, uint32_t* count);
 
 // ---- Entries ----
 

@@ -21,7 +21,7 @@ int ReadCount(FILE* file, uint16_t* count) { return StoreReadAt(file, kCountOffs
 // Copies the shipped "charts.bin" into a new "user/charts.bin" and returns it
 // open for update. The copy is put in place only when it holds every record
 // its count names; otherwise null.
-FILE* SeedChartStore() {
+StoreStream SeedChartStore() {
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, kChartStorePath)) return nullptr;
     if (StoreCopyInto(&replacement, kShippedChartsPath) != 1) {
@@ -29,8 +29,8 @@ FILE* SeedChartStore() {
         return nullptr;
     }
     uint16_t count = 0;
-    int64_t length = StoreFileLength(replacement.file);
-    if (!ReadCount(replacement.file, &count) || length < ChartOffset(count)) {
+    int64_t length = StoreFileLength(replacement.file.get());
+    if (!ReadCount(replacement.file.get(), &count) || length < ChartOffset(count)) {
         StoreAbortReplace(&replacement);
         return nullptr;
     }
@@ -44,10 +44,10 @@ int CreateChartStore() {
     return StoreReplaceWith(kChartStorePath, &count, sizeof count);
 }
 
-FILE* OpenChartStore(uint32_t* count) {
+StoreStream OpenChartStore(uint32_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    FILE* file = StoreOpen(kChartStorePath, "r+b");
+    StoreStream file = StoreOpen(kChartStorePath, "r+b");
     if (!file) {
         // Seed only a store that is not there: one that exists but cannot be
         // opened is left alone.
@@ -56,7 +56,7 @@ FILE* OpenChartStore(uint32_t* count) {
         if (!file) return nullptr;
     }
     uint16_t stored = 0;
-    if (!ReadCount(file, &stored)) {
+    if (!ReadCount(file.get(), &stored)) {
         StoreClose(file);
         return nullptr;
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
+
 #pragma pack(push, 1)
 
 // The 13-byte trailer of a chart-kind block.
@@ -112,7 +114,7 @@ int CreateChartStore();
 // not exist, it is first seeded with a copy of the shipped "charts.bin" (only
 // a copy that holds every record its count names). Null, with *count 0, when
 // the store cannot be opened or seeded or its count does not read.
-FILE* OpenChartStore(uint32_t* count);
+StoreStream OpenChartStore(uint32_t* count);
 // Reads record index (not checked against the count). 1 or 0.
 int ReadChart(FILE* file, ChartRecord* record, uint32_t index);
 // Overwrites record index, 0 <= index < count. 1 or 0 (nothing changed).

@@ -11,19 +11,19 @@ int64_t RecordsBase(const CountedStore& store) { return static_cast<int64_t>(sto
 
 }  // namespace
 
-FILE* OpenCountedStore(const CountedStore& store, uint16_t* count) {
+StoreStream OpenCountedStore(const CountedStore& store, uint16_t* count) {
     if (!count) return nullptr;
     *count = 0;
     if (!store.path || store.countOffset < 0 || static_cast<uint64_t>(store.countOffset) + 2 > store.headerSize)
         return nullptr;
     const std::vector<unsigned char> empty(store.headerSize, 0);
-    FILE* file = StoreOpenOrCreate(store.path, empty.data(), empty.size());
-    if (!file) return nullptr;
+    StoreStream file = StoreOpenOrCreate(store.path, empty.data(), empty.size());
+    if (!file) return {};
     uint16_t stored = 0;
-    if (!StoreReadAt(file, store.countOffset, &stored, sizeof stored) ||
+    if (!StoreReadAt(file.get(), store.countOffset, &stored, sizeof stored) ||
         (store.signedCount && static_cast<int16_t>(stored) < 0)) {
         StoreClose(file);
-        return nullptr;
+        return {};
     }
     *count = stored;
     return file;

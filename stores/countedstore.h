@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "files/disk/storefile.h"
+
 // One counted store: the file and its backup, a header of headerSize bytes
 // with the count (signed or unsigned 16-bit) at countOffset, then records of
 // recordSize bytes. An append is refused at maxCount records.
@@ -27,7 +29,7 @@ struct CountedStore {
 // (one that exists but does not open is left alone). Null when it neither
 // opens nor can be created, is shorter than its count field or holds a
 // negative count. The stream is left just after the count; the caller closes it.
-FILE* OpenCountedStore(const CountedStore& store, uint16_t* count);
+StoreStream OpenCountedStore(const CountedStore& store, uint16_t* count);
 // Copies the header and the counted records to the backup (an older backup is
 // replaced only by a whole new one). 1 or 0.
 int BackupCountedStore(const CountedStore& store);

@@ -37,14 +37,14 @@ int ReadEyepiecePoolEntry(FILE* pool, int64_t index, EyepiecePoolEntry* entry) {
     return StoreReadAt(pool, EntryOffset(index), entry, sizeof *entry);
 }
 
-FILE* OpenEyepiecePool() {
+StoreStream OpenEyepiecePool() {
     if (!FileExists("user") && !EnsureDirectory("user")) return nullptr;
     if (!FileExists(kEyepiecePoolPath)) CopyFileContents(kShippedEyepiecePoolPath, kEyepiecePoolPath);
     return StoreOpen(kEyepiecePoolPath, "r+b");
 }
 
 uint16_t ReadEyepieceByIndex(int32_t index, char* name, double* focalLength, double* apparentField) {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return 0;
     EyepiecePoolEntry entry;
     if (!ReadEyepiecePoolEntry(pool.get(), index, &entry)) return 0;
@@ -53,7 +53,7 @@ uint16_t ReadEyepieceByIndex(int32_t index, char* name, double* focalLength, dou
 }
 
 int FindEyepieceById(uint16_t id, char* name, double* focalLength, double* apparentField) {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadEyepiecePoolHeader(pool.get(), &header)) return 0;
@@ -70,7 +70,7 @@ int FindEyepieceById(uint16_t id, char* name, double* focalLength, double* appar
 }
 
 int WriteEyepieceByIndex(int32_t index, const char* name, double focalLength, double apparentField) {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadEyepiecePoolHeader(pool.get(), &header)) return 0;
@@ -81,11 +81,11 @@ int WriteEyepieceByIndex(int32_t index, const char* name, double focalLength, do
     entry.focalLength = static_cast<float>(focalLength);
     entry.apparentField = static_cast<float>(apparentField);
     if (!StoreOverwrite(pool.get(), EntryOffset(index), &entry, sizeof entry)) return 0;
-    return StoreClose(pool.release());
+    return StoreClose(pool);
 }
 
 uint16_t AppendEyepiece(const char* name, double focalLength, double apparentField) {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return 0;
     EyepiecePoolHeader header;
     if (!ReadEyepiecePoolHeader(pool.get(), &header)) return 0;
@@ -103,20 +103,20 @@ uint16_t AppendEyepiece(const char* name, double focalLength, double apparentFie
     if (!StoreWriteAt(pool.get(), EntryOffset(header.count), &entry, sizeof entry)) return 0;
     const EyepiecePoolHeader next{id, static_cast<uint16_t>(header.count + 1)};
     if (!StoreOverwrite(pool.get(), 0, &next, sizeof next)) return 0;
-    if (!StoreClose(pool.release())) return 0;
+    if (!StoreClose(pool)) return 0;
     return id;
 }
 
 int DeleteEyepiece(int32_t index) {
-    UniqueStoreFile pool(OpenEyepiecePool());
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return 0;
     if (!DeleteCountedRecord(kEyepiecePool, pool.get(), index)) return 0;
-    return StoreClose(pool.release());
+    return StoreClose(pool);
 }
 
 int BackupEyepiecePool() {
     // Opening first seeds a missing pool from the shipped one.
-    FILE* pool = OpenEyepiecePool();
+    StoreStream pool = OpenEyepiecePool();
     if (!pool) return 0;
     StoreClose(pool);
     return BackupCountedStore(kEyepiecePool);

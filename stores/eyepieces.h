@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "stores/countedstore.h"
 
 #pragma pack(push, 1)
@@ -63,7 +64,7 @@ int ReadEyepiecePoolEntry(FILE* pool, int64_t index, EyepiecePoolEntry* entry);
 // Makes sure "user" exists and that "user/eyep.bin" exists (a copy of the
 // shipped "eyep.bin" when it is missing), then opens it for update. Null
 // when that fails (no shipped pool either). The caller closes the file.
-FILE* OpenEyepiecePool();
+StoreStream OpenEyepiecePool();
 // Entry index (not checked against the count): name (33 bytes, or null),
 // focal length (mm) and apparent field (degrees); returns its id. 0 when the
 // pool cannot be opened or the entry read (outputs unchanged).

@@ -114,7 +114,7 @@ double CrossingTime(double hourAngle, double clock, double crossingHours) {
 
 // ---- Files ----
 
-FILE* OpenHorizonFile(const char* siteName) {
+StoreStream OpenHorizonFile(const char* siteName) {
     if (!siteName || !EnsureHorizonFolder()) return nullptr;
     const std::string path = HorizonPath(siteName);
     if (!FileExists(path.c_str())) return nullptr;
@@ -179,11 +179,11 @@ int ComputeHorizonDeclinations(FILE* file, const LocationRecord* site) {
 
 int LoadHorizonProfile(const LocationRecord* site, HorizonPoint* points) {
     if (!site || !points) return 0;
-    FILE* file = OpenHorizonFile(site->name);
+    StoreStream file = OpenHorizonFile(site->name);
     if (!file) return 0;
     // Read aside, so that a short file leaves the caller's "no profile" mark.
     HorizonProfile read;
-    const int ok = ReadHorizonTable(file, read, 0);
+    const int ok = ReadHorizonTable(file.get(), read, 0);
     StoreClose(file);
     if (!ok) return 0;
     std::memcpy(points, read, sizeof read);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "astro/location.h"
+#include "files/disk/storefile.h"
 
 #pragma pack(push, 1)
 struct HorizonPoint {
@@ -41,7 +42,7 @@ inline constexpr const char kHorizonTempPath[] = "user/horizon.tmp";
 
 // Makes "user/horizons" when missing (null when it cannot) and opens the site's
 // profile "r+b"; null when there is none. The caller closes it.
-FILE* OpenHorizonFile(const char* siteName);
+StoreStream OpenHorizonFile(const char* siteName);
 // 1 when the site's profile exists (no folder is made), else 0.
 int HorizonFileExists(const char* siteName);
 // 1 when the profile existed and was removed, else 0.

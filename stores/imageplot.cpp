@@ -95,7 +95,7 @@ int CreatePlotFile() {
     return StoreReplaceWith(kPlotFilePath, &fresh, sizeof fresh) && change.Commit() ? 1 : 0;
 }
 
-FILE* OpenPlotFile(uint32_t* count) {
+StoreStream OpenPlotFile(uint32_t* count) {
     if (!count) return nullptr;
     *count = 0;
     // Only a registry that is not there is created (with its folder, as one
@@ -104,14 +104,14 @@ FILE* OpenPlotFile(uint32_t* count) {
     StoreChange change;
     if (!change.Begun() || !EnsurePlotFolder()) return nullptr;
     const PlotFileHead fresh = EmptyRegistry();
-    UniqueStoreFile file(StoreOpenOrCreate(kPlotFilePath, &fresh, sizeof fresh));
+    StoreStream file = StoreOpenOrCreate(kPlotFilePath, &fresh, sizeof fresh);
     if (!file || !change.Commit()) return nullptr;
     PlotFileHead head{};
     if (!StoreReadAt(file.get(), 0, &head, sizeof head)) return nullptr;
     const VersionHead version = head.head;
     if (!IsVersionHeadAccepted(&version)) return nullptr;
     *count = head.count;
-    return file.release();
+    return file;
 }
 
 int ReadPlotRecord(FILE* file, PlotRecord* out, uint32_t index) {
@@ -268,7 +268,7 @@ Shown FromOn(int32_t on) { return on ? Shown::kSet : Shown::kClear; }
 
 int ChangeShownAt(int32_t index, Shown how) {
     uint32_t count = 0;
-    UniqueStoreFile file(OpenPlotFile(&count));
+    StoreStream file = OpenPlotFile(&count);
     PlotRecord rec;
     if (!file || index < 0 || !ReadPlotRecord(file.get(), &rec, static_cast<uint32_t>(index))) return 0;
     ApplyShown(&rec, how);
@@ -277,7 +277,7 @@ int ChangeShownAt(int32_t index, Shown how) {
 
 int ChangeShownByName(const char* name, Shown how) {
     uint32_t count = 0;
-    UniqueStoreFile file(OpenPlotFile(&count));
+    StoreStream file = OpenPlotFile(&count);
     PlotRecord rec;
     const int32_t found = file ? FindPlotRecord(file.get(), name, &rec) : -1;
     if (found <= 0) return 0;
@@ -291,7 +291,7 @@ int SetPlotShownAt(int32_t index, int32_t on) { return ChangeShownAt(index, From
 
 int SetAllPlotsShown(int32_t on) {
     uint32_t count = 0;
-    UniqueStoreFile file(OpenPlotFile(&count));
+    StoreStream file = OpenPlotFile(&count);
     if (!file || !ReadPlotCount(file.get(), &count)) return 0;
     // Every record or none: a failed write puts back the ones before it.
     StoreUndoLog log;
@@ -317,7 +317,7 @@ int TogglePlotShownByName(const char* name) { return ChangeShownByName(name, Sho
 
 int IsPlotShownByName(const char* name) {
     uint32_t count = 0;
-    UniqueStoreFile file(OpenPlotFile(&count));
+    StoreStream file = OpenPlotFile(&count);
     PlotRecord rec;
     if (!file || FindPlotRecord(file.get(), name, &rec) <= 0) return -1;
     return rec.flags & kPlotShown;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
+
 inline constexpr char kPlotFolder[] = "user/images";
 inline constexpr char kPlotFilePath[] = "user/images/implot.bin";
 
@@ -74,7 +76,7 @@ int CreatePlotFile();
 // open is left alone. Null
 // when it cannot be created or opened, when its head is not this release's
 // or is short, or for a null count. The caller closes it.
-FILE* OpenPlotFile(uint32_t* count);
+StoreStream OpenPlotFile(uint32_t* count);
 
 // Reads record index (from 0) into out. 1, or 0 for a null argument, an index
 // not below the registry's count, or a failed read (out is then left as it

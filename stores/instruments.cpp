@@ -41,13 +41,13 @@ int CreateInstrumentStore() {
     return StoreReplaceWith(kInstrumentStorePath, &header, sizeof header);
 }
 
-FILE* OpenInstrumentStore(uint32_t* count) {
+StoreStream OpenInstrumentStore(uint32_t* count) {
     if (!count) return nullptr;
     *count = 0;
-    FILE* file = StoreOpen(kInstrumentStorePath, "r+b");
+    StoreStream file = StoreOpen(kInstrumentStorePath, "r+b");
     if (!file) return nullptr;
     InstrumentStoreHeader header;
-    if (!StoreReadAt(file, kHeaderOffset, &header, sizeof header)) {
+    if (!StoreReadAt(file.get(), kHeaderOffset, &header, sizeof header)) {
         StoreClose(file);
         return nullptr;
     }

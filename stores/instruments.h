@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "astro/optics.h"
+#include "files/disk/storefile.h"
 
 enum InstrumentKind {
     kInstrumentTelescope = 0,
@@ -70,7 +71,7 @@ int CreateInstrumentStore();
 // Opens "user/instr.bin" for update and puts its record count in *count. Null
 // (count 0) when the file is missing or its header does not read; never
 // creates the file.
-FILE* OpenInstrumentStore(uint32_t* count);
+StoreStream OpenInstrumentStore(uint32_t* count);
 // Copies the header and the counted records to "user/instr.bak". 1 or 0 (the
 // previous backup stays).
 int BackupInstrumentStore();

@@ -30,7 +30,7 @@ std::string_view NameOf(const LocationRecord& record) {
 
 }  // namespace
 
-FILE* OpenLocationStore(uint16_t* count) { return OpenCountedStore(kLocationStore, count); }
+StoreStream OpenLocationStore(uint16_t* count) { return OpenCountedStore(kLocationStore, count); }
 
 int BackupLocationStore() { return BackupCountedStore(kLocationStore); }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "astro/location.h"
+#include "files/disk/storefile.h"
 #include "stores/countedstore.h"
 
 #pragma pack(push, 1)
@@ -45,7 +46,7 @@ inline constexpr CountedStore kLocationStore{kLocationStorePath,         kLocati
 // does not exist is created empty first. Null when the file exists but cannot
 // be opened, is shorter than its count, holds a negative count, or cannot be
 // created. The stream is left just after the count; the caller closes it.
-FILE* OpenLocationStore(uint16_t* count);
+StoreStream OpenLocationStore(uint16_t* count);
 // Copies the count and the counted entries to "loc.bak" (replacing an older
 // backup only when the new one is whole). 1 or 0.
 int BackupLocationStore();

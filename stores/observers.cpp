@@ -25,7 +25,7 @@ std::string_view NameOf(const ObserverRecord& record) {
 
 }  // namespace
 
-FILE* OpenObserverStore(uint16_t* count) { return OpenCountedStore(kObserverStore, count); }
+StoreStream OpenObserverStore(uint16_t* count) { return OpenCountedStore(kObserverStore, count); }
 
 int BackupObserverStore() { return BackupCountedStore(kObserverStore); }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "astro/optics.h"
+#include "files/disk/storefile.h"
 #include "stores/countedstore.h"
 
 inline constexpr const char kObserverStorePath[] = "user/observer.bin";
@@ -21,7 +22,7 @@ inline constexpr CountedStore kObserverStore{kObserverStorePath,     kObserverBa
 // that does not exist is created empty first. Null when the file exists but
 // cannot be opened, is shorter than its count, holds a negative count, or
 // cannot be created. The stream is left just after the count.
-FILE* OpenObserverStore(uint16_t* count);
+StoreStream OpenObserverStore(uint16_t* count);
 // Copies the count and the counted records to "user/observer.bak" (an older
 // backup is replaced only by a whole new one). 1 or 0.
 int BackupObserverStore();

@@ -50,7 +50,7 @@ Lookup FindIn(FILE* file, const std::string& name, RegistryMatch match, uint32_t
 
 int32_t FindRegistryRecord(const char* path, const char* name, uint32_t* stamp, RegistryMatch match) {
     if (!path || !name) return -1;
-    UniqueFile file(StoreOpen(path, "rb"));
+    StoreStream file = StoreOpen(path, "rb");
     if (!file) return -1;
     uint32_t index = 0;
     RegistryRecord record;
@@ -78,7 +78,7 @@ int AddRegistryRecord(const char* path, const char* name, const uint32_t* stamp,
         std::memcpy(first + sizeof one, &fresh, sizeof fresh);
         return StoreCreateIfMissing(path, first, sizeof first) == 1 ? 1 : 0;
     }
-    UniqueStoreFile file(StoreOpen(path, "r+b"));
+    StoreStream file = StoreOpen(path, "r+b");
     if (!file) return 0;
     uint32_t index = 0;
     RegistryRecord found;

@@ -40,7 +40,7 @@ int ReadCount(FILE* file, uint16_t* count) { return StoreReadAt(file, 0, count, 
 
 // ---- Scheme stores ----
 
-FILE* OpenSchemeStore(uint32_t selector) {
+StoreStream OpenSchemeStore(uint32_t selector) {
     const uint16_t empty = 0;
     return StoreOpenOrCreate(selector ? kSchemeStorePrivatePath : kSchemeStorePath, &empty, sizeof empty);
 }
@@ -96,7 +96,7 @@ int DeleteScheme(FILE* file, int32_t index) { return DeleteCountedRecord(kScheme
 
 int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
     if (!name) return -1;
-    UniqueFile registry{StoreOpen(kSchemeRegistryPath, "rb")};
+    StoreStream registry = StoreOpen(kSchemeRegistryPath, "rb");
     if (!registry.get()) return -1;
     uint32_t count = 0;
     if (!StoreReadAt(registry.get(), 0, &count, sizeof count)) return -1;
@@ -116,11 +116,10 @@ int32_t FindRegisteredScheme(const char* name, uint32_t* stamp) {
     // The scan only reads: an existing store is opened for reading, and only a
     // missing one goes through OpenSchemeStore, which creates it empty.
     const char* storePath = entry.selector ? kSchemeStorePrivatePath : kSchemeStorePath;
-    // A store that is there is only read; one that is not is made (open for
-    // update, so closed through the write layer).
-    UniqueFile read{StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : nullptr};
-    UniqueStoreFile made{read ? nullptr : OpenSchemeStore(entry.selector)};
-    FILE* store = read ? read.get() : made.get();
+    // A store that is there is only read; one that is not is made.
+    StoreStream opened = StoreFileExists(storePath) ? StoreOpen(storePath, "rb") : nullptr;
+    if (!opened) opened = OpenSchemeStore(entry.selector);
+    FILE* store = opened.get();
     bool present = false;
     const int schemes = GetSchemeCount(store);
     for (int i = 0; store && i < schemes && !present; ++i) {
@@ -143,7 +142,7 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
     entry.stampLow = stamp[0];
     entry.stampHigh = stamp[1];
 
-    FILE* file = StoreOpen(kSchemeRegistryPath, "r+b");
+    StoreStream file = StoreOpen(kSchemeRegistryPath, "r+b");
     if (!file) {
         // A missing registry is created holding this first entry, in one step,
         // so that a failure leaves no registry rather than an empty one. One
@@ -157,14 +156,14 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector) {
 
     int ok = 0;
     if (index >= 0) {
-        ok = StoreOverwrite(file, RegistryOffset(static_cast<uint32_t>(index)), &entry, sizeof entry);
+        ok = StoreOverwrite(file.get(), RegistryOffset(static_cast<uint32_t>(index)), &entry, sizeof entry);
     } else {
         uint32_t count = 0;
-        if (StoreReadAt(file, 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries &&
-            StoreHoldsSlots(file, kRegistryBase, sizeof entry, count)) {
+        if (StoreReadAt(file.get(), 0, &count, sizeof count) && count < kMaxSchemeRegistryEntries &&
+            StoreHoldsSlots(file.get(), kRegistryBase, sizeof entry, count)) {
             const uint32_t newCount = count + 1;
-            ok = AppendLeavingNoTail(file, 0, &count, sizeof count, [&] {
-                return StoreOverwritePair(file, RegistryOffset(count), &entry, sizeof entry, 0, &newCount,
+            ok = AppendLeavingNoTail(file.get(), 0, &count, sizeof count, [&] {
+                return StoreOverwritePair(file.get(), RegistryOffset(count), &entry, sizeof entry, 0, &newCount,
                                           sizeof newCount);
             });
         }
@@ -197,15 +196,15 @@ void StampOf(const StoreFileHeader& header, uint32_t stamp[2]) {
 
 }  // namespace
 
-FILE* CreateSchemeExchangeFile(const char* path, const char* title, const char* description) {
+StoreStream CreateSchemeExchangeFile(const char* path, const char* title, const char* description) {
     if (!path) return nullptr;
     if (!title) title = "";
     if (!description) description = "";
-    FILE* file = StoreOpen(path, "w+b");
+    StoreStream file = StoreOpen(path, "w+b");
     if (!file) return nullptr;
     StoreFileHeader header;
     FillStoreHeader(&header, kExchangeSettingsSchemes, title, description);
-    if (!WriteStoreHeader(file, &header, description) || std::fflush(file) != 0) {
+    if (!WriteStoreHeader(file.get(), &header, description) || std::fflush(file.get()) != 0) {
         StoreClose(file);
         return nullptr;
     }
@@ -223,11 +222,11 @@ int WriteSchemeExchangeEntry(FILE* file, const SchemeRecord* record, uint32_t se
 
 void EndSchemeExchangeFile(FILE* file) { WriteEndByte(file); }
 
-int CloseSchemeExchangeFile(FILE* file, int32_t selector) {
+int CloseSchemeExchangeFile(StoreStream& file, int32_t selector) {
     if (!file) return EOF;
-    int ok = WriteEndByte(file);
+    int ok = WriteEndByte(file.get());
     StoreFileHeader header;
-    if (!UpdateStoreHeaderCounts(file, &header, 0, 0, 0, 0, 0)) ok = 0;
+    if (!UpdateStoreHeaderCounts(file.get(), &header, 0, 0, 0, 0, 0)) ok = 0;
     if (!StoreClose(file)) ok = 0;
     if (!ok) return EOF;
     // Only a file that was written whole is registered.
@@ -255,10 +254,10 @@ int32_t ReadSchemeExchangeEntries(FILE* file, int32_t* selector) {
         // Each scheme is one change (its store may be made for it).
         StoreChange change;
         if (!change.Begun()) return -1;
-        FILE* store = OpenSchemeStore(storeSelector);
+        StoreStream store = OpenSchemeStore(storeSelector);
         if (!store) return -1;
         const std::string name(NameOfField(record.name));
-        const int put = PutScheme(store, record.settings, name.c_str());
+        const int put = PutScheme(store.get(), record.settings, name.c_str());
         const int closed = StoreClose(store);
         if (!put || !closed || !change.Commit()) return -1;
         last = storeSelector;
@@ -271,7 +270,7 @@ int32_t ImportSchemeExchangeFile(const char* path, StoreFileHeader* header, char
     int32_t result = -1;
     if (description) *description = nullptr;
     if (!path || !header) return -1;
-    UniqueFile file{StoreOpen(path, "rb")};
+    StoreStream file = StoreOpen(path, "rb");
     if (!file.get()) return -1;
     // The description is always read (its length checked against the file), so
     // that the entries are found behind it; it is handed out only when asked for.

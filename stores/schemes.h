@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "files/storeheader.h"
 
 inline constexpr std::size_t kSchemeNameSize = 46;  // 45 characters and the NUL
@@ -49,7 +50,7 @@ inline constexpr uint32_t kMaxSchemeRegistryEntries = 4294967295u;
 // Opens the store of the selector (nonzero "user/msp.bin", zero "user/ms.bin")
 // for update, creating it with the count 0 when it is missing. Null when it
 // exists but does not open, or cannot be created. The caller closes it.
-FILE* OpenSchemeStore(uint32_t selector);
+StoreStream OpenSchemeStore(uint32_t selector);
 // The u16 count at byte 0; 0 for a null file or a failed read.
 int GetSchemeCount(FILE* file);
 // Copies the name of scheme index (at most 45 characters and the NUL) into
@@ -85,7 +86,7 @@ int RegisterScheme(const char* name, const uint32_t* stamp, int32_t selector);
 // Creates the file at path ("w+b") and writes its kind-9 header (the title, at
 // most 64 characters, and the description; counters and stamp 0). Null on
 // failure.
-FILE* CreateSchemeExchangeFile(const char* path, const char* title, const char* description);
+StoreStream CreateSchemeExchangeFile(const char* path, const char* title, const char* description);
 // Writes one entry: 1, the selector byte (0 or 1) and the record. 1, or -1 for
 // a null file or record or a failed write.
 int WriteSchemeExchangeEntry(FILE* file, const SchemeRecord* record, uint32_t selector);
@@ -95,7 +96,7 @@ void EndSchemeExchangeFile(FILE* file);
 // registers its title with its stamp and the selector. 0 when every step was
 // done (only then is the scheme registered); nonzero otherwise, when the caller
 // removes the file.
-int CloseSchemeExchangeFile(FILE* file, int32_t selector);
+int CloseSchemeExchangeFile(StoreStream& file, int32_t selector);
 // Takes in the entries that follow the header and description: each scheme is
 // put into the store of its selector, as one change (the schemes before a
 // failure stay). The number taken in, or -1 when there is

@@ -57,13 +57,13 @@ int CopyChain(FILE* in, FILE* out, uint16_t dropKey, bool* met) {
 
 }  // namespace
 
-FILE* OpenSettingsBlockFile() { return StoreOpen(kSettingsBlockPath, "r+b"); }
+StoreStream OpenSettingsBlockFile() { return StoreOpen(kSettingsBlockPath, "r+b"); }
 
 int CheckSettingsBlockFile() {
-    FILE* file = OpenSettingsBlockFile();
+    StoreStream file = OpenSettingsBlockFile();
     if (!file) return 0;
     SettingsBlockHeader header;
-    int ok = StoreReadHere(file, &header, sizeof header);
+    int ok = StoreReadHere(file.get(), &header, sizeof header);
     StoreClose(file);
     return ok;
 }
@@ -102,7 +102,7 @@ int FindSettingsBlock(FILE* file, uint16_t key, SettingsBlockHeader* header) {
 
 int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
     if (key == 0 || (!data && size)) return 0;
-    UniqueStoreFile in{OpenSettingsBlockFile()};
+    StoreStream in = OpenSettingsBlockFile();
     if (!in.get()) return 0;
     SettingsBlockHeader found;
     const int where = FindSettingsBlock(in.get(), key, &found);
@@ -115,7 +115,7 @@ int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
     if (where == 1 && found.size == size) {
         // Same size: the data is overwritten in place (undone on a failure).
         if (!StoreOverwrite(in.get(), p, data, size)) return 0;
-        StoreClose(in.release());
+        StoreClose(in);
         return 1;
     }
 
@@ -131,7 +131,7 @@ int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
             StoreUndoAll(&log, in.get());
             return 0;
         }
-        StoreClose(in.release());
+        StoreClose(in);
         return 1;
     }
 
@@ -152,7 +152,7 @@ int PutSettingsBlock(const void* data, uint32_t size, uint16_t key) {
 
 int GetSettingsBlock(void* buffer, uint32_t size, uint16_t key) {
     if (!buffer && size) return 0;
-    UniqueStoreFile in{OpenSettingsBlockFile()};
+    StoreStream in = OpenSettingsBlockFile();
     if (!in.get()) return 0;
     SettingsBlockHeader found;
     if (FindSettingsBlock(in.get(), key, &found) != 1 || found.size != size) return 0;
@@ -164,7 +164,7 @@ int GetSettingsBlock(void* buffer, uint32_t size, uint16_t key) {
 }
 
 int DeleteSettingsBlock(uint16_t key) {
-    UniqueStoreFile in{OpenSettingsBlockFile()};
+    StoreStream in = OpenSettingsBlockFile();
     if (!in.get()) return 0;
     StoreReplacement replacement;
     FILE* out = StoreBeginReplace(&replacement, kSettingsBlockPath, kSettingsTempPath);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
+
 #pragma pack(push, 1)
 struct SettingsBlockHeader {
     uint32_t size;  // data bytes that follow the header
@@ -29,7 +31,7 @@ inline constexpr uint16_t kReportPrintSettingsKey = 47;  // 156 bytes
 
 // "user/dds.bin" opened for binary update (an existing file only), or null.
 // The caller closes it.
-FILE* OpenSettingsBlockFile();
+StoreStream OpenSettingsBlockFile();
 // 1 when the file opens and its first 6 bytes can be read, else 0.
 int CheckSettingsBlockFile();
 // Replaces "user/dds.bin" by a file holding only the end header. 1 or 0.

@@ -64,11 +64,11 @@ bool WriteOne(uint64_t id) {
     bool ok = held->source && held->source(&pieces);
     const std::string path = held->path;
     if (ok && !pieces.empty()) {
-        FILE* stream = StoreOpen(path.c_str(), "r+b");
+        StoreStream stream = StoreOpen(path.c_str(), "r+b");
         ok = stream != nullptr;
         for (const auto& [offset, bytes] : pieces) {
             if (!ok) break;
-            ok = StoreWriteAt(stream, offset, bytes.data(), bytes.size()) == 1;
+            ok = StoreWriteAt(stream.get(), offset, bytes.data(), bytes.size()) == 1;
         }
         if (stream && !StoreClose(stream)) ok = false;
     }

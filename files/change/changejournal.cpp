@@ -336,33 +336,33 @@ int64_t LastChangeOf(FILE* file) {
 // then renamed into place. The sync of its name comes before any change it
 // protects, and an earlier journal's removal waits for that one sync of the
 // folder. *size: the bytes written.
-FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
+StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size) {
     Journal& journal = Layer().journal;
     // The folder's identifier is on the disk before the journal names it.
     journal.head = StoreJournalHeadHere();
     if (journal.head.folder.Empty()) return nullptr;
-    FILE* file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    StoreStream file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
     const std::string bytes = EncodeHead(journal.head) + EncodeSteps(journal.head, steps, from,
                                                                      static_cast<int64_t>(kHeadSize),
-                                                                     LastChangeOf(file));
+                                                                     LastChangeOf(file.get()));
     *size = static_cast<int64_t>(bytes.size());
     Layer().namingFollows = true;
-    const bool synced = file && StoreWriteHere(file, bytes.data(), bytes.size()) && StoreSync(file);
+    const bool synced = file && StoreWriteHere(file.get(), bytes.data(), bytes.size()) && StoreSync(file.get());
     Layer().namingFollows = false;
     // Named only over its synced first blocks: a journal's name is never
     // there before its bytes are.
     if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
-    return nullptr;
+    return {};
 }
 
 // Further blocks at the journal's end. A write that failed is cut off
 // again, so that the journal stays whole for the next try.
 bool AppendJournal(const std::string& blocks) {
     const Journal& journal = Layer().journal;
-    if (StoreWriteAt(journal.stream, journal.size, blocks.data(), blocks.size())) return true;
-    return StoreTruncate(journal.stream, journal.size) &&
-           StoreWriteAt(journal.stream, journal.size, blocks.data(), blocks.size());
+    if (StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) return true;
+    return StoreTruncate(journal.stream.get(), journal.size) &&
+           StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
 }
 
 // Writes the steps of level 0 that are not in the journal yet and, with
@@ -386,15 +386,15 @@ bool WriteJournal(bool durable) {
             // before the first change it protects, in a batch as in a lone
             // change: an earlier journal's removal waits for that sync.
             int64_t size = 0;
-            FILE* file = CreateJournal(level.steps, journal.written, &size);
+            StoreStream file = CreateJournal(level.steps, journal.written, &size);
             if (!file) file = CreateJournal(level.steps, journal.written, &size);
             if (!file) return fail();
-            journal.stream = file;
+            journal.stream = std::move(file);
             journal.size = size;
             journal.Enter(JournalState::kNameUnsynced);
         } else {
             const std::string blocks = EncodeSteps(journal.head, level.steps, journal.written, journal.size,
-                                                   LastChangeOf(journal.stream));
+                                                   LastChangeOf(journal.stream.get()));
             if (!AppendJournal(blocks)) return fail();
             journal.size += static_cast<int64_t>(blocks.size());
             JournalBlocksWritten();
@@ -404,7 +404,7 @@ bool WriteJournal(bool durable) {
     if (!durable || !journal.stream) return true;
     if (!journal.BlocksOnDisk()) {
         Layer().namingFollows = !journal.NameOnDisk();
-        const bool synced = StoreSync(journal.stream) || StoreSync(journal.stream);
+        const bool synced = StoreSync(journal.stream.get()) || StoreSync(journal.stream.get());
         Layer().namingFollows = false;
         if (!synced) return fail();
         JournalBlocksSynced();
@@ -463,7 +463,6 @@ bool RemoveJournal() {
     bool ok = true;
     if (journal.stream) {
         StoreClose(journal.stream);
-        journal.stream = nullptr;
     }
     if (StoreOwnFileExists(kStoreJournalPath)) {
         ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
@@ -486,13 +485,13 @@ constexpr std::size_t kUnsaidLimit = 16 * 1024;
 
 void AppendProgramLog(const std::string& line, bool keep) {
     Own own;
-    FILE* log = StoreOpenUntracked(kStoreProgramLogPath, "a");
+    StoreStream log = StoreOpenUntracked(kStoreProgramLogPath, "a");
     if (!log) {
         if (keep && g_unsaid.size() + line.size() <= kUnsaidLimit) g_unsaid += line;
         return;
     }
     const std::string text = std::exchange(g_unsaid, {}) + line;
-    StoreWriteHere(log, text.data(), text.size());
+    StoreWriteHere(log.get(), text.data(), text.size());
     StoreClose(log);
 }
 

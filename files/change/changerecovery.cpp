@@ -233,7 +233,7 @@ public:
     bool CloseAll() {
         bool ok = true;
         for (auto& [key, file] : open_)
-            if (!StoreSync(file) || !StoreClose(file)) ok = false;
+            if (!StoreSync(file.get()) || !StoreClose(file)) ok = false;
         open_.clear();
         return ok;
     }
@@ -496,7 +496,7 @@ private:
     int Open(const std::string& path, FILE** out) {
         const std::string key = KeyOf(path);
         if (auto it = open_.find(key); it != open_.end()) {
-            *out = it->second;
+            *out = it->second.get();
             return 1;
         }
         Descriptor folder;
@@ -504,7 +504,7 @@ private:
         const int walked = walk_->Parent(path, &folder, &name, &host);
         if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
         struct stat st;
-        FILE* file = nullptr;
+        StoreStream file;
         if (FolderWalk::Look(folder.fd, name, &st)) {
             // A link where the change kept a file: not followed.
             if (S_ISLNK(st.st_mode)) return -1;
@@ -518,15 +518,15 @@ private:
             }
         }
         if (!file) return 0;
-        open_[key] = file;
-        *out = file;
+        *out = file.get();
+        open_[key] = std::move(file);
         return 1;
     }
 
     void Close(const std::string& path) {
         const auto it = open_.find(KeyOf(path));
         if (it == open_.end()) return;
-        StoreSync(it->second);
+        StoreSync(it->second.get());
         StoreClose(it->second);
         open_.erase(it);
     }
@@ -556,7 +556,7 @@ private:
     }
 
     FolderWalk* walk_;
-    std::map<std::string, FILE*> open_;
+    std::map<std::string, StoreStream> open_;
     std::map<std::string, Descriptor> named_;  // by host folder
     std::string cannotApply_;
     std::map<std::string, std::set<std::string>> madeKinds_;
@@ -764,7 +764,7 @@ int RollBackLeftJournal() {
     {
         // Read block by block: no size in it is believed beyond the file's
         // length (a huge sparse file is read no further than its first block).
-        UniqueFile file(StoreOpenRegular(kStoreJournalPath));
+        StoreStream file = StoreOpenRegular(kStoreJournalPath);
         struct stat st;
         if (!file || fstat(fileno(file.get()), &st) != 0) {
             problem = "it cannot be read";

@@ -50,6 +50,7 @@
 #include "files/change/storechange.h"
 #include "files/disk/filestamp.h"
 #include "files/disk/folderlock.h"
+#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace change_internal {
@@ -237,7 +238,7 @@ constexpr bool JournalMoveAllowed(JournalState from, JournalState to) {
 }
 
 struct Journal {
-    FILE* stream = nullptr;   // open while the file exists for the open change
+    StoreStream stream;       // open while the file exists for the open change
     std::size_t written = 0;  // steps of level 0 in the file
     std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
@@ -437,7 +438,7 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
 bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to);
 bool KeepWhole(Level& level, Tracked& t);
 bool SyncWorkingFolder();
-FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
+StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
 bool AppendJournal(const std::string& blocks);
 bool WriteJournal(bool durable);
 bool Protect();

@@ -83,15 +83,17 @@ public:
 private:
     FILE* Open(const std::string& path) {
         const std::string key = KeyOf(path);
-        if (auto it = open_.find(key); it != open_.end()) return it->second;
-        FILE* file = StoreOpen(path.c_str(), "r+b");
+        if (auto it = open_.find(key); it != open_.end()) return it->second.get();
+        StoreStream file = StoreOpen(path.c_str(), "r+b");
         if (!file && !StoreFileExists(path.c_str())) {
             file = StoreOpen(path.c_str(), "w+b");
             Named(path);
         }
-        if (file) open_[key] = file;
         restored_->files[key] = path;
-        return file;
+        if (!file) return nullptr;
+        FILE* raw = file.get();
+        open_[key] = std::move(file);
+        return raw;
     }
 
     void Close(const std::string& path) {
@@ -107,7 +109,7 @@ private:
     }
 
     Restored* restored_;
-    std::map<std::string, FILE*> open_;
+    std::map<std::string, StoreStream> open_;
 };
 
 bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored) {

@@ -175,6 +175,21 @@ struct Stream {
 };
 std::unordered_map<FILE*, Stream> g_streams;
 
+}  // namespace
+
+// The layer's own door to a StoreStream: it makes one of a stream it opened,
+// and takes the stream out of one to close it.
+struct StoreStreamMaker {
+    static StoreStream Adopt(FILE* file) { return StoreStream(file); }
+    static FILE* Take(StoreStream& stream) {
+        FILE* file = stream.file_;
+        stream.file_ = nullptr;
+        return file;
+    }
+};
+
+namespace {
+
 void Register(FILE* file, const char* path, const char* mode, bool tracked) {
     Stream stream;
     stream.path = path;
@@ -704,20 +719,23 @@ bool StoreDiskSyncs() { return g_diskSyncs; }
 
 // ---- Streams ----
 
-FILE* StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, true, PlatformFopen); }
-
-FILE* StoreOpenUntracked(const char* path, const char* mode) {
-    // A file the program makes afresh is its own name, made as spelled.
-    const bool makes = mode && mode[0] == 'w';
-    return OpenStream(path, mode, false, makes ? PlatformCreateAsSpelled : PlatformFopen, makes);
+StoreStream StoreOpen(const char* path, const char* mode) {
+    return StoreStreamMaker::Adopt(OpenStream(path, mode, true, PlatformFopen));
 }
 
-FILE* StoreOpenAsSpelled(const char* path, const char* mode) {
+StoreStream StoreOpenUntracked(const char* path, const char* mode) {
+    // A file the program makes afresh is its own name, made as spelled.
+    const bool makes = mode && mode[0] == 'w';
+    return StoreStreamMaker::Adopt(
+        OpenStream(path, mode, false, makes ? PlatformCreateAsSpelled : PlatformFopen, makes));
+}
+
+StoreStream StoreOpenAsSpelled(const char* path, const char* mode) {
     if (!mode || mode[0] != 'w') {
         errno = EINVAL;
-        return nullptr;
+        return {};
     }
-    return OpenStream(path, mode, true, PlatformCreateAsSpelled);
+    return StoreStreamMaker::Adopt(OpenStream(path, mode, true, PlatformCreateAsSpelled));
 }
 
 std::string StoreStreamPath(FILE* file) { return PathOf(file); }
@@ -731,16 +749,47 @@ void StoreWatchCloses(void (*beforeClose)(FILE* file)) {
         g_closeWatches.push_back(beforeClose);
 }
 
-int StoreClose(FILE* file) {
+namespace {
+
+// Closes a stream of the layer, with its record (so that no later stream at
+// the same address is taken for it). A checked close (StoreClose) is a
+// write-side call, whatever the stream was opened for. A stream that is only
+// dropped (its owner goes, or resets it) is closed unchecked: the streams are
+// unbuffered, so its close writes nothing, and a close nobody looks at is no
+// call a fault can be injected into. A failure of the system is noted in
+// either case for a stream opened for writing.
+int CloseStream(FILE* file, bool checked) {
     if (!file) return 0;
     for (void (*watch)(FILE*) : g_closeWatches) watch(file);
-    const std::string path = PathOf(file);
-    g_streams.erase(file);
-    bool allowed = CallMayProceed("closing", path);
-    int closed = std::fclose(file) == 0 ? 1 : 0;
-    if (allowed && !closed) Failed("closing", path, errno);
+    std::string path;
+    bool written = false;
+    if (const auto it = g_streams.find(file); it != g_streams.end()) {
+        path = std::move(it->second.path);
+        written = true;
+        g_streams.erase(it);
+    }
+    const bool allowed = !checked || CallMayProceed("closing", path);
+    const int closed = std::fclose(file) == 0 ? 1 : 0;
+    if (allowed && !closed && (checked || written)) Failed("closing", path, errno);
     return allowed && closed;
 }
+
+}  // namespace
+
+int StoreClose(StoreStream& stream) { return CloseStream(StoreStreamMaker::Take(stream), true); }
+
+StoreStream& StoreStream::operator=(StoreStream&& other) noexcept {
+    if (this != &other) {
+        CloseStream(file_, false);
+        file_ = other.file_;
+        other.file_ = nullptr;
+    }
+    return *this;
+}
+
+StoreStream::~StoreStream() { CloseStream(file_, false); }
+
+void StoreStream::reset() { CloseStream(StoreStreamMaker::Take(*this), false); }
 
 int StoreRemove(const char* path) {
     if (!path) return 0;
@@ -901,11 +950,10 @@ std::string HostAt(int folder, const char* name) {
 
 }  // namespace
 
-FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* path) {
-    if (folder < 0 || !name || !mode || (std::strcmp(mode, "r+b") != 0 && std::strcmp(mode, "w+b") != 0))
-        return nullptr;
+StoreStream StoreOpenAt(int folder, const char* name, const char* mode, const char* path) {
+    if (folder < 0 || !name || !mode || (std::strcmp(mode, "r+b") != 0 && std::strcmp(mode, "w+b") != 0)) return {};
     const bool create = mode[0] == 'w';
-    if (!CallMayProceed("opening", path ? path : name, create ? CallKind::kCreate : CallKind::kOther)) return nullptr;
+    if (!CallMayProceed("opening", path ? path : name, create ? CallKind::kCreate : CallKind::kOther)) return {};
     if (create && PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
     // Never through a link; O_NONBLOCK so that a planted pipe or device does
     // not hold the open, which then refuses anything but a plain file.
@@ -913,7 +961,7 @@ FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* pa
     const int fd = openat(folder, name, flags, 0666);
     if (fd < 0) {
         if (errno != ENOENT) Failed("opening", path ? path : name, errno);
-        return nullptr;
+        return {};
     }
     struct stat st;
     FILE* file = nullptr;
@@ -921,12 +969,12 @@ FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* pa
     if (!file) {
         close(fd);
         Failed("opening", path ? path : name, EINVAL);
-        return nullptr;
+        return {};
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     Register(file, path ? path : name, "r+b", false);
     if (create && PowerLossActive()) PowerLossCreated(HostAt(folder, name));
-    return file;
+    return StoreStreamMaker::Adopt(file);
 }
 
 int StoreRemoveAt(int folder, const char* name, const char* path) {
@@ -1119,7 +1167,7 @@ int ReadFileInto(const char* path, Bytes* bytes) {
     if (!bytes) return 0;
     bytes->clear();
     if (!path || !*path) return 0;
-    UniqueFile file(StoreOpenRegular(path));
+    StoreStream file = StoreOpenRegular(path);
     return file ? ReadAllInto(file.get(), bytes) : 0;
 }
 
@@ -1148,21 +1196,18 @@ int64_t StoreFileReader::Length() const {
     return static_cast<int64_t>(st.st_size);
 }
 
-FILE* StoreFileReader::TakeStream() {
-    if (fd_ < 0) return nullptr;
+StoreStream StoreFileReader::TakeStream() {
+    if (fd_ < 0) return {};
     FILE* stream = fdopen(fd_, "rb");
     if (stream) fd_ = -1;
-    return stream;
+    return StoreStreamMaker::Adopt(stream);
 }
 
-FILE* StoreOpenRegular(const char* path) {
-    if (!path) return nullptr;
-    FILE* file = StoreOpen(path, "rb");
+StoreStream StoreOpenRegular(const char* path) {
+    if (!path) return {};
+    StoreStream file = StoreOpen(path, "rb");
     struct stat st;
-    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fclose(file);
-        return nullptr;
-    }
+    if (file && (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))) return {};
     return file;
 }
 
@@ -1417,8 +1462,9 @@ FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, 
     if (!Change().beforeReplace(destination, replacement->temporary.c_str())) return nullptr;
     // The temporary file is the layer's own name: made as spelled, never
     // looked for under another letter case.
-    replacement->file = OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled, true);
-    return replacement->file;
+    replacement->file = StoreStreamMaker::Adopt(
+        OpenStream(replacement->temporary.c_str(), "w+b", true, PlatformCreateAsSpelled, true));
+    return replacement->file.get();
 }
 
 namespace {
@@ -1430,7 +1476,7 @@ namespace {
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
     const bool deferred = Change().defersSyncs() && Change().keeps(replacement->destination.c_str());
     bool ok = deferred || SyncFile(file, PathOf(file));
-    if (!keepOpen && !StoreClose(file)) ok = false;
+    if (!keepOpen && !CloseStream(file, true)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
     if (!deferred) {
         // Alone, the new name is made durable as well: until its folder is
@@ -1452,28 +1498,22 @@ bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
 
 int StoreCommitReplace(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return 0;
-    FILE* file = replacement->file;
-    replacement->file = nullptr;
+    FILE* file = StoreStreamMaker::Take(replacement->file);
     if (PutInPlace(replacement, file, false)) return 1;
     StoreRemove(replacement->temporary.c_str());
     return 0;
 }
 
-FILE* StoreCommitReplaceOpen(StoreReplacement* replacement) {
-    if (!replacement || !replacement->file) return nullptr;
-    FILE* file = replacement->file;
-    if (PutInPlace(replacement, file, true)) {
-        replacement->file = nullptr;
-        return file;
-    }
+StoreStream StoreCommitReplaceOpen(StoreReplacement* replacement) {
+    if (!replacement || !replacement->file) return {};
+    if (PutInPlace(replacement, replacement->file.get(), true)) return std::move(replacement->file);
     StoreAbortReplace(replacement);
-    return nullptr;
+    return {};
 }
 
 void StoreAbortReplace(StoreReplacement* replacement) {
     if (!replacement || !replacement->file) return;
     StoreClose(replacement->file);
-    replacement->file = nullptr;
     StoreRemove(replacement->temporary.c_str());
 }
 
@@ -1493,10 +1533,10 @@ int StoreEndBatch() {
     return ok;
 }
 
-FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {
-    FILE* file = StoreOpen(path, "r+b");
+StoreStream StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size) {
+    StoreStream file = StoreOpen(path, "r+b");
     if (file) return file;
-    if (StoreCreateIfMissing(path, bytes, size, &file) != 1) return nullptr;
+    if (StoreCreateIfMissing(path, bytes, size, &file) != 1) return {};
     return file;
 }
 
@@ -1517,23 +1557,23 @@ int StoreReplaceKeepingTail(const char* destination, std::string content, const 
     return StoreReplaceWith(destination, content.data(), content.size());
 }
 
-int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened) {
-    if (opened) *opened = nullptr;
+int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, StoreStream* opened) {
+    if (opened) opened->reset();
     if (!path || (!bytes && size)) return 0;
     if (StoreFileExists(path)) return -1;
     if (Change().defersSyncs() && Change().keeps(path)) {
         // Inside a change the journal knows the file was not there: a crash
         // or a rollback removes it, so it is written in its place at once,
         // under the name as spelled (no other spelling of it is there).
-        FILE* file = OpenStream(path, "w+b", true, PlatformCreateAsSpelled);
+        StoreStream file = StoreStreamMaker::Adopt(OpenStream(path, "w+b", true, PlatformCreateAsSpelled));
         if (!file) return 0;
-        if (!StoreWriteHere(file, bytes, size)) {
+        if (!StoreWriteHere(file.get(), bytes, size)) {
             StoreClose(file);
             StoreRemove(path);
             return 0;
         }
         if (opened) {
-            *opened = file;
+            *opened = std::move(file);
             return 1;
         }
         return StoreClose(file) ? 1 : 0;
@@ -1552,34 +1592,31 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
 
 int StoreCopyInto(StoreReplacement* replacement, const char* source) {
     if (!replacement || !replacement->file || !source) return 0;
-    FILE* in = StoreOpen(source, "rb");
+    StoreStream in = StoreOpen(source, "rb");
     uint64_t size = 0;
-    if (!in || !RegularFileSize(in, &size) || size == 0) {
-        if (in) std::fclose(in);
-        return 2;
-    }
+    if (!in || !RegularFileSize(in.get(), &size) || size == 0) return 2;
     std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<uint64_t>(size, 4096)));
     int ok = 1;
     for (uint64_t remaining = size; remaining > 0;) {
         std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(remaining, 4096));
-        if (!StoreReadHere(in, buffer.data(), chunk) || !StoreWriteHere(replacement->file, buffer.data(), chunk)) {
+        if (!StoreReadHere(in.get(), buffer.data(), chunk) ||
+            !StoreWriteHere(replacement->file.get(), buffer.data(), chunk)) {
             ok = 0;
             break;
         }
         remaining -= chunk;
     }
-    std::fclose(in);
     return ok;
 }
 
 int StoreCopyCountedRecords(const char* source, const char* destination, std::size_t headerSize,
                             std::size_t countOffset, bool signedCount, std::size_t recordSize) {
     if (!source || !destination || countOffset + 2 > headerSize) return 0;
-    FILE* in = StoreOpen(source, "rb");
+    StoreStream in = StoreOpen(source, "rb");
     if (!in) return 0;
     std::vector<unsigned char> header(headerSize);
     std::vector<unsigned char> record(recordSize);
-    int ok = StoreReadHere(in, header.data(), headerSize);
+    int ok = StoreReadHere(in.get(), header.data(), headerSize);
     long count = 0;
     if (ok) {
         uint16_t raw = static_cast<uint16_t>(header[countOffset] | (header[countOffset + 1] << 8));
@@ -1588,11 +1625,11 @@ int StoreCopyCountedRecords(const char* source, const char* destination, std::si
     }
     StoreReplacement replacement;
     if (ok && !StoreBeginReplace(&replacement, destination)) ok = 0;
-    if (ok) ok = StoreWriteHere(replacement.file, header.data(), headerSize);
+    if (ok) ok = StoreWriteHere(replacement.file.get(), header.data(), headerSize);
     for (long i = 0; ok && i < count; ++i)
-        ok = StoreReadHere(in, record.data(), recordSize) &&
-             StoreWriteHere(replacement.file, record.data(), recordSize);
-    std::fclose(in);
+        ok = StoreReadHere(in.get(), record.data(), recordSize) &&
+             StoreWriteHere(replacement.file.get(), record.data(), recordSize);
+    in.reset();
     if (!ok) {
         StoreAbortReplace(&replacement);
         return 0;
@@ -1603,10 +1640,10 @@ int StoreCopyCountedRecords(const char* source, const char* destination, std::si
 int StoreCopyFile(const char* source, const char* destination) {
     if (!source || !destination) return 0;
     // Nothing to copy: no temporary file is made and the destination is not touched.
-    FILE* in = StoreOpen(source, "rb");
+    StoreStream in = StoreOpen(source, "rb");
     uint64_t size = 0;
-    bool hasBytes = in && RegularFileSize(in, &size) && size > 0;
-    if (in) std::fclose(in);
+    bool hasBytes = in && RegularFileSize(in.get(), &size) && size > 0;
+    in.reset();
     if (!hasBytes) return 2;
     StoreReplacement replacement;
     if (!StoreBeginReplace(&replacement, destination)) return 0;

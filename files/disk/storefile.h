@@ -182,39 +182,60 @@ bool StoreDiskSyncs();
 // names (a folder that is a link is one a change records, and recovery
 // follows it where it was recorded).
 
+// A stream of the layer. It owns the open file, and with it the layer's
+// record of a stream opened for writing (the path it was opened under, which
+// the change layer and the failure notes name it by): only the layer closes
+// it (StoreClose, or when it goes, is reset or is moved over), so that the
+// record always leaves with the stream and no later stream at the same
+// address is taken for it. Move-only. get() is the raw stream for the layer's
+// calls and stdio's reads and writes; nothing may close it.
+class StoreStream {
+public:
+    StoreStream() = default;
+    StoreStream(std::nullptr_t) {}  // none, as a null FILE* was
+    StoreStream(StoreStream&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    StoreStream& operator=(StoreStream&& other) noexcept;
+    StoreStream(const StoreStream&) = delete;
+    StoreStream& operator=(const StoreStream&) = delete;
+    ~StoreStream();
+    FILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+    friend bool operator==(const StoreStream& stream, std::nullptr_t) { return stream.file_ == nullptr; }
+    // Drops the stream: closed, and empty afterwards, as when it goes. A
+    // dropped stream is closed unchecked, no write-side call (the streams are
+    // unbuffered: a close writes nothing); StoreClose is the checked close.
+    void reset();
+
+private:
+    friend struct StoreStreamMaker;  // the layer's own, in storefile.cpp
+    explicit StoreStream(FILE* file) : file_(file) {}
+    FILE* file_ = nullptr;
+};
+
 // Opens a store file. A mode with 'w', 'a' or '+' counts as a write-side call.
 // Streams are unbuffered, so that nothing of a failed write stays behind.
 // While a change (storechange) is open, what a stream opened for writing
 // changes in the working folder is kept by the change.
-FILE* StoreOpen(const char* path, const char* mode);
+StoreStream StoreOpen(const char* path, const char* mode);
 // The path a stream of the layer was opened under, as given; empty for a
 // stream the layer did not open.
 std::string StoreStreamPath(FILE* file);
 // The same for the program's own files that are no part of any change (the
 // journal, the program's log); one opened with 'w' is made as spelled.
-FILE* StoreOpenUntracked(const char* path, const char* mode);
+StoreStream StoreOpenUntracked(const char* path, const char* mode);
 // Opens ("wb" or "w+b") as StoreOpen a store file that the caller makes
 // itself under a name it chose (a new record): the name taken as spelled,
 // never looked for under another letter case (its folders are). Inside a
 // change the caller names it first with StoreChangeKeepOwn.
-FILE* StoreOpenAsSpelled(const char* path, const char* mode);
-// Closes a stream opened for writing: a checked write-side call (1 or 0).
-// The stream is gone afterwards in either case.
-int StoreClose(FILE* file);
+StoreStream StoreOpenAsSpelled(const char* path, const char* mode);
+// Closes a stream, checked: a write-side call, 1 or 0. The stream is empty
+// afterwards in either case (0 for an empty one, with no call).
+int StoreClose(StoreStream& stream);
 // A routine that holds writes meant for a stream in memory (for the length of
 // a batch) writes them through it before it closes: StoreClose first calls
 // each watch with the stream. Added once (a second add of the same watch is
 // ignored).
 void StoreWatchCloses(void (*beforeClose)(FILE* file));
-// The owner of a store stream: closes it with StoreClose when it goes out of
-// scope (callers that must know whether the close worked release it and call
-// StoreClose themselves).
-struct StoreCloser {
-    void operator()(FILE* file) const {
-        if (file) StoreClose(file);
-    }
-};
-using UniqueStoreFile = std::unique_ptr<FILE, StoreCloser>;
 
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
@@ -258,7 +279,7 @@ int StoreSyncFolder(const char* path);
 
 // Opens name for update ("r+b"), or creates it ("w+b": only when no name is
 // there). Null when it is not there, is a link or is not a plain file.
-FILE* StoreOpenAt(int folder, const char* name, const char* mode, const char* path);
+StoreStream StoreOpenAt(int folder, const char* name, const char* mode, const char* path);
 // Removes a file or a link (not a folder): 1 or 0.
 int StoreRemoveAt(int folder, const char* name, const char* path);
 // Makes the folder (1 when it is there afterwards) or removes an empty one.
@@ -361,14 +382,14 @@ public:
     // goes on through a stream: the caller closes it, and this reader no
     // longer holds the file. Null when none can be made (the reader keeps
     // the file).
-    FILE* TakeStream();
+    StoreStream TakeStream();
 
 private:
     int fd_ = -1;
 };
 // Opens a file for reading ("rb") only when it is a regular file (not a
 // folder, a device or a pipe): the stream, or null.
-FILE* StoreOpenRegular(const char* path);
+StoreStream StoreOpenRegular(const char* path);
 // 1 when the file holds all count slots of recordSize bytes from recordsBase
 // (it may hold more), else 0. An append goes to slot count only then: a
 // damaged count must not send the write far past the end of the file. The
@@ -458,7 +479,7 @@ int StoreInsertRecord(FILE* file, int64_t recordsBase, std::size_t recordSize, u
 // A new version of a file, written into a temporary file beside it and put in
 // its place by one rename. Destroying an uncommitted replacement aborts it.
 struct StoreReplacement {
-    FILE* file = nullptr;
+    StoreStream file;
     std::string destination;
     std::string temporary;
     StoreReplacement() = default;
@@ -470,7 +491,8 @@ struct StoreReplacement {
 // Opens the temporary file ("<destination>.tmp", or tempPath when given) for
 // writing ("w+b"), made anew: a plain file left at its name by an earlier
 // run is removed first; a link or anything else there is refused, as is a
-// destination that is a link. Returns its stream, or null.
+// destination that is a link. Returns its stream (the replacement's: the
+// replacement closes it), or null.
 FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath = nullptr);
 // Flushes, syncs and closes the temporary file, each checked, and renames it
 // over the destination. 1 when the destination now holds the new contents; 0
@@ -482,7 +504,7 @@ int StoreCommitReplace(StoreReplacement* replacement);
 // renamed over the destination, and its stream (open for update) is returned
 // to the caller, who closes it. Null when a step fails, with the temporary file
 // removed and the destination as it was.
-FILE* StoreCommitReplaceOpen(StoreReplacement* replacement);
+StoreStream StoreCommitReplaceOpen(StoreReplacement* replacement);
 // Closes and removes the temporary file; the destination is untouched.
 void StoreAbortReplace(StoreReplacement* replacement);
 
@@ -504,7 +526,7 @@ int StoreEndBatch();
 // Opens path for update ("r+b"). Only a file that is not there is created,
 // holding the given bytes, through StoreCreateIfMissing; one that exists but
 // does not open is left alone. The stream, or null.
-FILE* StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
+StoreStream StoreOpenOrCreate(const char* path, const void* bytes, std::size_t size);
 // Replaces destination (or creates it) by a file holding exactly the given
 // bytes, through a replacement ("<destination>.tmp", or tempPath when given).
 // 1, or 0 with the destination as it was.
@@ -520,7 +542,7 @@ int StoreReplaceKeepingTail(const char* destination, std::string content, const 
 // after a failure or a crash, written in its place). 1 created, -1 already there (nothing done), 0 failed
 // (no file is left behind). With `opened`, a created file is handed over open
 // for update in *opened (so no second open can fail after the creation).
-int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, FILE** opened = nullptr);
+int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, StoreStream* opened = nullptr);
 
 // Copies the source file into an open replacement in chunks of 4,096 bytes
 // (the last may be shorter; sizes are 64-bit). 2 when the source is missing,

@@ -32,7 +32,7 @@ enum class PoolMatch { kFound, kNotFound, kError };
 // Looks the 1.x eyepiece up in a freshly opened pool: by its key (the name
 // trimmed and upper-cased) or by its values. Writes the pool error lines.
 PoolMatch MatchPoolEyepiece(EyepieceEntry* eyepiece, uint16_t* poolId) {
-    UniqueStoreFile pool(OpenImportEyepiecePool());
+    StoreStream pool = OpenImportEyepiecePool();
     if (!pool) {
         WriteImportLog("Instrument: error opening eyepiece pool\n");
         LogStoreFailure("Instrument");
@@ -173,7 +173,7 @@ bool IsStoredName(FILE* store, uint32_t count, const char* name) {
 
 }  // namespace
 
-FILE* OpenImportEyepiecePool() { return OpenEyepiecePool(); }
+StoreStream OpenImportEyepiecePool() { return OpenEyepiecePool(); }
 
 void CopyUpperTrimmed(char* out, std::size_t outSize, char* name) {
     if (!out || outSize == 0) return;
@@ -207,7 +207,7 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
 
     // The duplicate test sees the records present now, not those added below.
     uint32_t storeCount = 0;
-    UniqueStoreFile store(OpenInstrumentStoreSayingWhy("Instrument", &storeCount));
+    StoreStream store = OpenInstrumentStoreSayingWhy("Instrument", &storeCount);
     if (!store) return kImportIncomplete;
     if (!checks) {
         WriteImportLog("Instrument: Internal error\n");
@@ -260,9 +260,9 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
 
 }  // namespace
 
-FILE* OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
+StoreStream OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
     errno = 0;
-    FILE* store = OpenInstrumentStore(count);
+    StoreStream store = OpenInstrumentStore(count);
     if (store) return store;
     const int error = errno;
     WriteImportLog("%s: error opening instrument database\n", area);
@@ -292,7 +292,7 @@ namespace {
 
 int StoreNewInstrument(InstrumentRecord* record) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenInstrumentStore(&count));
+    StoreStream store = OpenInstrumentStore(&count);
     if (!store) return 0;
     return AppendInstrument(store.get(), record);
 }

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/disk/storefile.h"
 #include "platform/win.h"
 #include "shell/importlog/importresult.h"
 #include "stores/instruments.h"
 
 // The eyepiece pool as the import opens it (the same rules as the setup
 // dialogs: "user" made, "user/eyep.bin" seeded from the shipped "eyep.bin").
-FILE* OpenImportEyepiecePool();
+StoreStream OpenImportEyepiecePool();
 
 // Removes the trailing blanks of name in place and writes its characters,
 // upper-cased (ASCII letters only), and a NUL into out, at most outSize - 1
@@ -25,7 +26,7 @@ void CopyUpperTrimmed(char* out, std::size_t outSize, char* name);
 // opening instrument database" that says why: "<area>: cannot open
 // user/instr.bin: <the system's reason>", with what to do when the store is
 // missing (the instrument dialogs make it; the importer does not).
-FILE* OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count);
+StoreStream OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count);
 
 // The walk without windows, in one batch of the stores; see
 // ImportV1LocationsCore. kImportNoV1File when "instr.bin" is missing or its

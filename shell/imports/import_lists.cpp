@@ -47,17 +47,12 @@ bool IsImportedType(uint8_t type) { return type != 0 && type < kObjectFixedPosit
 // The new list being filled: closed with the number of objects written when
 // it is kept, else closed as it is (its change then rolls it back).
 struct NewList {
-    FILE* file = nullptr;
+    StoreStream file;
     int16_t slot = -1;
     uint16_t written = 0;
     int Close() {
         if (!file) return 1;
-        FILE* open = file;
-        file = nullptr;
-        return CloseList(open, slot, written);
-    }
-    ~NewList() {
-        if (file) StoreClose(file);
+        return CloseList(file, slot, written);
     }
 };
 
@@ -115,7 +110,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         return kStopImport;
     }
     list.written = stored;
-    if (!SeekListRecord(list.file, static_cast<int16_t>(stored))) {
+    if (!SeekListRecord(list.file.get(), static_cast<int16_t>(stored))) {
         WriteImportLog("Observing List: Error inializing new observing list\n");
         LogStoreFailure("Observing List");
         return kStopImport;
@@ -183,7 +178,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             if (LogV1ObjectFileTrouble(kArea, status)) ++count.errors;
             continue;
         }
-        if (!WriteListEntry(list.file, &record, &list.written)) {
+        if (!WriteListEntry(list.file.get(), &record, &list.written)) {
             WriteImportLog("Observing List: Error adding object to database for %s -> %d of %d\n", name.c_str(), j, m);
             LogStoreFailure("Observing List");
             return kStopImport;

@@ -34,7 +34,7 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
     if (!v1) return LogV1FileTrouble("Location", BuildV1FilePath("loc.bin")) ? kImportIncomplete : kImportNoV1File;
 
     uint16_t storeCount = 0;
-    UniqueStoreFile store(OpenLocationStore(&storeCount));
+    StoreStream store = OpenLocationStore(&storeCount);
     if (!store) {
         WriteImportLog("Location: error opening location database\n");
         LogStoreFailure("Location");

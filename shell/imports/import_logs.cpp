@@ -309,7 +309,7 @@ struct LogImportRun {
             return 1;
         }
         uint16_t storeCount = 0;
-        UniqueStoreFile store(OpenObserverStore(&storeCount));
+        StoreStream store = OpenObserverStore(&storeCount);
         if (!store) {
             WriteImportLog("Log: unable to open observer database\n");
             LogStoreFailure("Log");
@@ -342,7 +342,7 @@ struct LogImportRun {
             return 1;
         }
         uint32_t storeCount = 0;
-        UniqueStoreFile store(OpenInstrumentStore(&storeCount));
+        StoreStream store = OpenInstrumentStore(&storeCount);
         if (!store) {
             WriteImportLog("Log: unable to open instrument database\n");
             LogStoreFailure("Log");
@@ -502,7 +502,7 @@ int FindStoredLocation(LocationRecord* site, LocationExtra* extra, bool* opened)
     if (!site || !extra) return 0;
     std::memset(extra, 0, sizeof *extra);
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     if (!store) return 0;
     if (opened) *opened = true;
     // The look-up clears what it is given: it works on a copy, and only a

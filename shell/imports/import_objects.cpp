@@ -138,7 +138,7 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
         return StoreTrouble(status, "the user star", star.name, sizeof star.name, kSupplementalStarPath, mark, trouble);
     };
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalStarStore(&count));
+    StoreStream store = OpenSupplementalStarStore(&count);
     if (!store) return fail(kImportObjectNoStarStore);
     if (AddOrReplaceSupplementalStar(store.get(), &star) != 0)
         record->objectId = star.id;
@@ -158,7 +158,7 @@ int ResolveUserComet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trou
     RewindV1Comets(v1.get(), &set);
     const long mark = StoreFailedCalls();
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
+    StoreStream store = OpenSupplementalCometStore(&count);
     uint16_t index = 0;
     bool found = FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1;
     auto fail = [&](int status) {
@@ -189,7 +189,7 @@ int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble
     RewindV1MinorPlanets(v1.get(), &set);
     const long mark = StoreFailedCalls();
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
     uint32_t index = 0;
     auto next = [&] {
         return FindV1MinorPlanet(v1.get(), &set, &index, static_cast<uint32_t>(id), static_cast<int32_t>(v1Count)) == 1;

@@ -91,7 +91,7 @@ int RunInstTypeDlg(HWND dialog, const char* pending) {
 // record of that identifier, 0 when it is gone or the store does not open.
 int ReadBackInstrument(InstrumentRecord* record) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenInstrumentStore(&count));
+    StoreStream store = OpenInstrumentStore(&count);
     if (!store) return 0;
     const uint32_t id = record->id;
     return FindInstrumentById(store.get(), record, id);
@@ -142,7 +142,7 @@ void LinkObserver(Resolution& out) {
     std::memset(&observer, 0, sizeof observer);
     {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenObserverStore(&count));
+        StoreStream store = OpenObserverStore(&count);
         if (!store) return;
         if (count == 0 || !ReadObserver(store.get(), 0, &observer)) {
             std::memset(&observer, 0, sizeof observer);
@@ -214,7 +214,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
     const std::string siteName = ferrimo::FieldText(site.name);
     if (siteName.empty() || !seen.sites.count(siteName)) {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenLocationStore(&count));
+        StoreStream store = OpenLocationStore(&count);
         if (!store) {
             WriteImportLog("Log: error opening location database\n");
             LogStoreFailure("Log");
@@ -262,7 +262,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
         if (!known->second) AddScanName(names.observers, observer);
     } else {
         uint16_t count = 0;
-        UniqueStoreFile store(OpenObserverStore(&count));
+        StoreStream store = OpenObserverStore(&count);
         if (!store) {
             WriteImportLog("Log: error opening observer database\n");
             LogStoreFailure("Log");
@@ -285,7 +285,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
         return 1;
     }
     uint32_t count = 0;
-    UniqueStoreFile store(OpenInstrumentStoreSayingWhy("Log", &count));
+    StoreStream store = OpenInstrumentStoreSayingWhy("Log", &count);
     if (!store) return 0;
     auto query = std::make_unique<InstrumentRecord>();
     std::memset(query.get(), 0, sizeof *query);
@@ -304,7 +304,7 @@ int ScanEntry(V1LogEntryFields& header, V1LogScanNames& names, ScanSeen& seen) {
 
 int AddObserverToStore(const ObserverRecord* observer) {
     uint16_t count = 0;
-    UniqueStoreFile store(OpenObserverStore(&count));
+    StoreStream store = OpenObserverStore(&count);
     if (!store) return 0;
     return AppendObserver(store.get(), observer);
 }

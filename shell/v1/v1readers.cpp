@@ -433,24 +433,24 @@ void NoteStarIndexTrouble(const std::string& path, long mark, int error) {
 // (the 1.x folder lies outside the working folder, so no change of the
 // import keeps it); the file is left open at offset 0. Null (and no file
 // left) on failure, with the reason noted.
-FILE* CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
+StoreStream CreateStarPidIndex(const std::string& path, const std::vector<uint32_t>& slots) {
     const long mark = StoreFailedCalls();
     StoreReplacement replacement;
     errno = 0;
-    FILE* file = StoreBeginReplace(&replacement, path.c_str());
-    if (!file) {
+    FILE* temporary = StoreBeginReplace(&replacement, path.c_str());
+    if (!temporary) {
         NoteStarIndexTrouble(path, mark, errno);
         return nullptr;
     }
-    if (!StoreWriteHere(file, slots.data(), sizeof(uint32_t) * slots.size())) {
+    if (!StoreWriteHere(temporary, slots.data(), sizeof(uint32_t) * slots.size())) {
         NoteStarIndexTrouble(path, mark, errno);
         StoreAbortReplace(&replacement);
         return nullptr;
     }
     errno = 0;
-    file = StoreCommitReplaceOpen(&replacement);
+    StoreStream file = StoreCommitReplaceOpen(&replacement);
     if (!file) NoteStarIndexTrouble(path, mark, errno);
-    if (file && !SeekTo(file, 0)) {
+    if (file && !SeekTo(file.get(), 0)) {
         StoreClose(file);
         StoreRemove(path.c_str());
         return nullptr;
@@ -658,7 +658,7 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
         // layer, and the index read on a stream of its own like one that
         // was there. The index is in place once the replacement is, so a
         // close that fails takes nothing from it.
-        FILE* made = CreateStarPidIndex(path, slots);
+        StoreStream made = CreateStarPidIndex(path, slots);
         if (!made) return nullptr;
         StoreClose(made);
         file = PlatformFopen(path.c_str(), "rb");

@@ -78,7 +78,7 @@ const std::string kGalaxyImages = "user/images/galaxies/31.dat";
 // The 47 bytes of a user star as this folder's store holds it.
 std::string StoredStar(uint32_t id) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalStarStore(&count));
+    StoreStream store = OpenSupplementalStarStore(&count);
     SupplementalStarRecord record{};
     if (!store || !GetSupplementalStarById(store.get(), id, &record, nullptr)) return {};
     return std::string(reinterpret_cast<const char*>(&record), sizeof record);
@@ -87,7 +87,7 @@ std::string StoredStar(uint32_t id) {
 // The 54 bytes of a user deep-sky object as this folder's store holds it.
 std::string StoredDeepSky(uint32_t id) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     SupplementalDeepSkyRecord record{};
     if (!store || !GetSupplementalDeepSkyById(store.get(), id, &record, nullptr)) return {};
     return std::string(reinterpret_cast<const char*>(&record), sizeof record);
@@ -96,7 +96,7 @@ std::string StoredDeepSky(uint32_t id) {
 // The identifier of the user star of that name in this folder, or 0.
 uint32_t StarIdByName(const char* name) {
     uint32_t count = 0;
-    UniqueFile store(OpenSupplementalStarStore(&count));
+    StoreStream store = OpenSupplementalStarStore(&count);
     SupplementalStarRecord record{};
     return store && FindSupplementalStarByName(store.get(), name, &record) ? uint32_t{record.id} : 0;
 }
@@ -123,13 +123,13 @@ TEST_F(PackagesTest, LinksTravelToAnotherDatabase) {
         ASSERT_EQ(AddLink(&kStar, "http://example.org/find?id=1", "not portable"), 1);
         ASSERT_EQ(AddLink(&userStar, "ftp://files.example.org/beta", "data"), 1);
 
-        FILE* out = CreateLinkPackage("links.nvx", "Spring links", "Links of spring");
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(ExportObjectLinks(out, &kStar), 1);
-        EXPECT_EQ(ExportObjectLinks(out, &userStar), 1);
-        EXPECT_EQ(ExportObjectLinks(out, &kGalaxy), 0);  // no links: nothing written
+        StoreStream out = CreateLinkPackage("links.nvx", "Spring links", "Links of spring");
+        ASSERT_NE(out.get(), nullptr);
+        EXPECT_EQ(ExportObjectLinks(out.get(), &kStar), 1);
+        EXPECT_EQ(ExportObjectLinks(out.get(), &userStar), 1);
+        EXPECT_EQ(ExportObjectLinks(out.get(), &kGalaxy), 0);  // no links: nothing written
         EXPECT_EQ(ExportObjectLinks(nullptr, &kStar), -1);
-        EXPECT_EQ(ExportObjectLinks(out, nullptr), -1);
+        EXPECT_EQ(ExportObjectLinks(out.get(), nullptr), -1);
         ASSERT_EQ(CloseLinkPackage(out, 2), 0);
         package = ReadFileBytes("links.nvx");
 
@@ -198,10 +198,10 @@ TEST_F(PackagesTest, ImagesTravelWithTheirFilesAndPlacement) {
         ASSERT_EQ(AddImage(&kGalaxy, "user/images/gone.jpg", "missing"), 1);
         ASSERT_EQ(AddImage(&userStar, "pictures/beta.png", "sketch"), 1);
 
-        FILE* out = CreateImagePackage("images.nvx", "Spring images", "");
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(ExportObjectImages(out, &kGalaxy), 1);  // the missing file is passed over
-        EXPECT_EQ(ExportObjectImages(out, &userStar), 1);
+        StoreStream out = CreateImagePackage("images.nvx", "Spring images", "");
+        ASSERT_NE(out.get(), nullptr);
+        EXPECT_EQ(ExportObjectImages(out.get(), &kGalaxy), 1);  // the missing file is passed over
+        EXPECT_EQ(ExportObjectImages(out.get(), &userStar), 1);
         ASSERT_EQ(CloseImagePackage(out, 2), 0);
         package = ReadFileBytes("images.nvx");
 
@@ -418,7 +418,7 @@ TEST_F(PackagesTest, AnObjectWhoseImagesAreAllMissingExportsNoImage) {
     const uint32_t beta = StarIdByName("Beta");
     const ObjectRecord userStar = AttachmentObject(12, beta, kClassStar);
     ASSERT_EQ(AddImage(&userStar, "user/images/gone.jpg", "missing"), 1);
-    UniqueStoreFile out(StoreOpen("out.bin", "w+b"));
+    StoreStream out = StoreOpen("out.bin", "w+b");
     EXPECT_EQ(ExportObjectImages(out.get(), &userStar), 0);
     out.reset();
     EXPECT_EQ(ReadFileBytes("out.bin"), ObjectHeadBytes(12, beta) + StoredStar(beta) + ImageEntriesEnd());

@@ -133,14 +133,14 @@ TEST_F(ImagesTest, CopyStreamBytesInChunks) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     ASSERT_TRUE(WriteFileBytes("from.bin", bytes));
     UniqueFile from(std::fopen("from.bin", "rb"));
-    UniqueStoreFile to(StoreOpen("to.bin", "w+b"));
+    StoreStream to = StoreOpen("to.bin", "w+b");
     StoreFaultReset();
     ASSERT_EQ(CopyStreamBytes(from.get(), to.get(), 5000), 1);
     EXPECT_EQ(StoreFaultCalls(), 3);  // 2048, 2048 and 904 bytes
     to.reset();
     EXPECT_EQ(ReadFileBytes("to.bin"), bytes);
 
-    to.reset(StoreOpen("to.bin", "w+b"));
+    to = StoreOpen("to.bin", "w+b");
     StoreFaultReset();
     EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), 0), 1);
     EXPECT_EQ(CopyStreamBytes(from.get(), to.get(), -5), 1);
@@ -159,8 +159,8 @@ TEST_F(ImagesTest, PackageEntriesCarryTheImageFilesAndTheirPlacement) {
     ASSERT_TRUE(WriteObjectFile(
         kGalaxyFile,
         {31, 6, kClassGalaxy, {"pictures/M31.JPG#Andromeda", "missing.jpg#gone", "pictures/star.png#Star"}}));
-    UniqueStoreFile file(OpenImageFile(&kGalaxy));
-    UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
+    StoreStream file = OpenImageFile(&kGalaxy);
+    StoreStream package = StoreOpen("entries.bin", "w+b");
     ASSERT_EQ(WritePackageImages(package.get(), file.get()), 2);
     const std::string entries = ImageEntryBytes({2, PlotRecordBytes(SamplePlot("m31.jpg")),
                                                  "pictures/M31.JPG#Andromeda\n", "galaxy bytes"}) +
@@ -170,12 +170,12 @@ TEST_F(ImagesTest, PackageEntriesCarryTheImageFilesAndTheirPlacement) {
 
     // An object whose image files are all missing writes only the end.
     ASSERT_TRUE(WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"gone.jpg#a", "also/gone.jpg#b"}}));
-    file.reset(OpenImageFile(&kUserStar));
-    package.reset(StoreOpen("entries.bin", "w+b"));
+    file = OpenImageFile(&kUserStar);
+    package = StoreOpen("entries.bin", "w+b");
     EXPECT_EQ(WritePackageImages(package.get(), file.get()), 0);
     EXPECT_EQ(ReadFileBytes("entries.bin"), std::string(1, '\0'));
     ASSERT_TRUE(WriteObjectFile(kUserStarFile, {12, 12, kClassStar, {"no mark"}}));
-    file.reset(OpenImageFile(&kUserStar));
+    file = OpenImageFile(&kUserStar);
     EXPECT_EQ(WritePackageImages(package.get(), file.get()), -1);
 }
 

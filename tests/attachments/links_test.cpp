@@ -59,7 +59,7 @@ const std::string kStarHead = "55555\nVER 2.0f\n2071 5 16\n";
 
 std::vector<std::pair<std::string, std::string>> LinksOf(const ObjectRecord& rec) {
     std::vector<std::pair<std::string, std::string>> links;
-    UniqueStoreFile file(OpenLinkFile(&rec));
+    StoreStream file = OpenLinkFile(&rec);
     if (!file) return links;
     char address[kObjectLineSize], description[kObjectLineSize];
     while (ReadLinkLine(file.get(), address, description)) links.emplace_back(address, description);
@@ -81,8 +81,8 @@ TEST_F(LinksTest, PathsAndTheHeadOfANewLinkFile) {
     }
 
     // Opening a missing file creates it with the three head lines.
-    UniqueStoreFile file(OpenLinkFile(&kStar));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenLinkFile(&kStar);
+    ASSERT_TRUE(file.get());
     EXPECT_EQ(std::ftell(file.get()), static_cast<long>(kStarHead.size()));
     file.reset();
     EXPECT_EQ(ReadFileBytes(kStarFile), kStarHead);
@@ -230,8 +230,8 @@ TEST_F(LinksTest, ReadingLinkFiles) {
     ASSERT_TRUE(WriteObjectFile(
         kStarFile,
         {2071, 5, kClassStar, {"http://a#first", "no mark", longLine, "http://b#c#d"}, "55555", "VER 2.0f", "\r\n"}));
-    UniqueStoreFile file(OpenLinkFile(&kStar));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenLinkFile(&kStar);
+    ASSERT_TRUE(file.get());
     char address[kObjectLineSize], description[kObjectLineSize];
     ASSERT_EQ(ReadLinkLine(file.get(), address, description), 1);
     EXPECT_STREQ(address, "http://a");
@@ -250,7 +250,7 @@ TEST_F(LinksTest, ReadingLinkFiles) {
     EXPECT_EQ(ReadLinkLine(file.get(), address, description), 0);
     file.reset();
 
-    file.reset(OpenLinkFile(&kStar));
+    file = OpenLinkFile(&kStar);
     EXPECT_EQ(ReadLinkLineAt(file.get(), 4, address, description), 1);
     EXPECT_STREQ(address, "http://b");
     EXPECT_EQ(ReadLinkLineAt(file.get(), -1, address, description), 0);
@@ -473,8 +473,8 @@ TEST_F(LinksTest, PortableLinks) {
 
 TEST_F(LinksTest, PackageHeaderEndAndRegistration) {
     const std::string title50 = std::string(37, 'T') + " and thirteen";
-    FILE* package = CreateLinkPackage("links.nvx", title50.c_str(), "Spring links");
-    ASSERT_NE(package, nullptr);
+    StoreStream package = CreateLinkPackage("links.nvx", title50.c_str(), "Spring links");
+    ASSERT_NE(package.get(), nullptr);
     EXPECT_EQ(CloseLinkPackage(package, 0), 0);
 
     // The file as the writer lays it out, with the stamp it got.
@@ -494,13 +494,14 @@ TEST_F(LinksTest, PackageHeaderEndAndRegistration) {
 
     // The object count goes into the fourth counter.
     package = CreateLinkPackage("links.nvx", title50.c_str(), nullptr);
-    ASSERT_NE(package, nullptr);
+    ASSERT_NE(package.get(), nullptr);
     EXPECT_EQ(CloseLinkPackage(package, 7), 0);
     EXPECT_EQ(GetU32(ReadFileBytes("links.nvx"), 83), 7u);
     EXPECT_EQ(GetU32(ReadFileBytes("links.nvx"), 87), 0u);
     EXPECT_EQ(ReadFileBytes("user/links/registry.bin").size(), 4u + 46u);  // one record still
     EXPECT_EQ(RegisterLinkPackage("x", nullptr), 0);
-    EXPECT_EQ(CloseLinkPackage(nullptr, 0), EOF);
+    StoreStream none;
+    EXPECT_EQ(CloseLinkPackage(none, 0), EOF);
     EXPECT_EQ(CreateLinkPackage("no/such/folder/x.nvx", "t", "d"), nullptr);
 }
 
@@ -513,8 +514,8 @@ TEST_F(LinksTest, PackageEntriesCarryThePortableLinks) {
                                             "55555",
                                             "VER 2.0f",
                                             "\r\n"}));
-    UniqueStoreFile file(OpenLinkFile(&kStar));
-    UniqueStoreFile package(StoreOpen("entries.bin", "w+b"));
+    StoreStream file = OpenLinkFile(&kStar);
+    StoreStream package = StoreOpen("entries.bin", "w+b");
     ASSERT_EQ(WritePortableLinks(package.get(), file.get()), 2);
     EXPECT_EQ(ReadFileBytes("entries.bin"), LinkEntryBytes("https://a.example.org/#one\n") +
                                                 LinkEntryBytes("ftp://c.example.org/x#three\n") + LinkEntriesEnd());
@@ -723,7 +724,7 @@ std::vector<StoreOpCase> LinkFaultCases() {
         restore,
         {"package", store,
          [] {
-             FILE* package = CreateLinkPackage("links.nvx", "Autumn", "d");
+             StoreStream package = CreateLinkPackage("links.nvx", "Autumn", "d");
              if (!package) return 0;
              if (CloseLinkPackage(package, 0) == 0) return 1;
              std::remove("links.nvx");  // the caller removes a package that did not close

@@ -275,8 +275,8 @@ TEST_F(NotesTest, DeletingAUserStarRemovesItsNoteLinksAndImages) {
     ResetAttachmentDeletions();
     uint32_t count = 0;
     {
-        UniqueStoreFile store(OpenSupplementalStarStore(&count));
-        ASSERT_TRUE(store);
+        StoreStream store = OpenSupplementalStarStore(&count);
+        ASSERT_TRUE(store.get());
         ASSERT_EQ(DeleteSupplementalStarById(store.get(), 2), 1);
     }
     EXPECT_EQ(AttachmentDeletionCount(), 1);

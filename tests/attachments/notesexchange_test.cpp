@@ -90,11 +90,11 @@ std::string NoteOf(const ObjectRecord& rec) { return StoredNote(rec, true); }
 
 // Exports the notes of the objects into path: the records written.
 int Export(const std::string& path, std::vector<ObjectRecord> objects, const char* title = "Spring notes") {
-    FILE* file = CreateNotesExchangeFile(path.c_str(), title, "from the field");
+    StoreStream file = CreateNotesExchangeFile(path.c_str(), title, "from the field");
     if (!file) return -1;
     int written = 0;
     for (ObjectRecord& rec : objects) {
-        const int r = WriteObjectNoteRecord(file, &rec);
+        const int r = WriteObjectNoteRecord(file.get(), &rec);
         if (r < 0) return -1;
         written += r;
     }
@@ -193,15 +193,15 @@ TEST_F(NotesExchangeTest, AUserGalaxyLandsInTheGalaxyFolder) {
 
 TEST_F(NotesExchangeTest, WritingTheRecordOfAnObjectWithoutANote) {
     ASSERT_EQ(Append(kStar, "t", "x"), 0);
-    FILE* file = StoreOpen("out.bin", "w+b");
-    ASSERT_NE(file, nullptr);
+    StoreStream file = StoreOpen("out.bin", "w+b");
+    ASSERT_NE(file.get(), nullptr);
     ObjectRecord rec = kGalaxy;
-    EXPECT_EQ(WriteObjectNoteRecord(file, &rec), 0);
-    EXPECT_EQ(StoreFileLength(file), 0);
+    EXPECT_EQ(WriteObjectNoteRecord(file.get(), &rec), 0);
+    EXPECT_EQ(StoreFileLength(file.get()), 0);
     EXPECT_EQ(WriteObjectNoteRecord(nullptr, &rec), -1);
     rec = kStar;
-    EXPECT_EQ(WriteObjectNoteRecord(file, &rec), 1);
-    EXPECT_EQ(WriteNoteRecordsEnd(file), 1);
+    EXPECT_EQ(WriteObjectNoteRecord(file.get(), &rec), 1);
+    EXPECT_EQ(WriteNoteRecordsEnd(file.get()), 1);
     StoreClose(file);
     EXPECT_EQ(ReadFileBytes("out.bin"), NoteRecordBytes(Rec(5, 2071, "t", "x")) + NoteRecordsEnd());
 }
@@ -247,10 +247,10 @@ TEST_F(NotesExchangeTest, TheRegistryComparesTitlesExactly) {
 
 TEST_F(NotesExchangeTest, AFileThatCannotBeFinishedIsNotRegistered) {
     ASSERT_EQ(Append(kStar, "t", "x"), 0);
-    FILE* file = CreateNotesExchangeFile("out.nts", "Broken", "");
-    ASSERT_NE(file, nullptr);
+    StoreStream file = CreateNotesExchangeFile("out.nts", "Broken", "");
+    ASSERT_NE(file.get(), nullptr);
     ObjectRecord rec = kStar;
-    ASSERT_EQ(WriteObjectNoteRecord(file, &rec), 1);
+    ASSERT_EQ(WriteObjectNoteRecord(file.get(), &rec), 1);
     StoreFaultArm(1, kStoreFaultSingle, 0);  // the end record
     EXPECT_NE(FinishNotesExchangeFile(file, 1), 0);
     StoreFaultReset();

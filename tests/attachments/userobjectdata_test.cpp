@@ -77,7 +77,7 @@ std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 std::pair<int, std::string> WriteBehindHead(uint32_t type, uint32_t id) {
     int result = -1;
     {
-        UniqueStoreFile out(StoreOpen("out.bin", "wb"));
+        StoreStream out = StoreOpen("out.bin", "wb");
         if (!out || !StoreWriteHere(out.get(), "HEAD", 4)) return {-1, ""};
         result = WriteUserObjectRecord(out.get(), type, id);
     }
@@ -393,15 +393,15 @@ TEST(ObjectRecord, SkipUserObjectData) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFileBytes("data.bin", c.block + tail));
         for (bool withCopy : {true, false}) {
-            FILE* f = StoreOpen("data.bin", "rb");
-            ASSERT_NE(f, nullptr);
+            StoreStream f = StoreOpen("data.bin", "rb");
+            ASSERT_NE(f.get(), nullptr);
             std::vector<uint8_t> copy = {1, 2, 3};
-            EXPECT_EQ(SkipUserObjectRecord(f, c.type, withCopy ? &copy : nullptr), c.result);
-            EXPECT_EQ(std::ftell(f), static_cast<long>(c.taken));
+            EXPECT_EQ(SkipUserObjectRecord(f.get(), c.type, withCopy ? &copy : nullptr), c.result);
+            EXPECT_EQ(std::ftell(f.get()), static_cast<long>(c.taken));
             if (withCopy) {
                 EXPECT_EQ(std::string(copy.begin(), copy.end()), c.block.substr(0, c.taken));
             }
-            std::fclose(f);
+            f.reset();
         }
     }
 
@@ -424,14 +424,14 @@ TEST(ObjectRecord, SkipUserObjectData) {
         // The tail is left off: the block is all the file holds.
         ASSERT_TRUE(WriteFileBytes("data.bin", c.block));
         for (bool withCopy : {true, false}) {
-            FILE* f = StoreOpen("data.bin", "rb");
-            ASSERT_NE(f, nullptr);
+            StoreStream f = StoreOpen("data.bin", "rb");
+            ASSERT_NE(f.get(), nullptr);
             std::vector<uint8_t> copy = {1, 2, 3};
-            EXPECT_EQ(SkipUserObjectRecord(f, c.type, withCopy ? &copy : nullptr), 0);
+            EXPECT_EQ(SkipUserObjectRecord(f.get(), c.type, withCopy ? &copy : nullptr), 0);
             if (withCopy) {
                 EXPECT_TRUE(copy.empty());
             }
-            std::fclose(f);
+            f.reset();
         }
     }
     EXPECT_EQ(SkipUserObjectRecord(nullptr, 5, nullptr), 0);

@@ -122,7 +122,7 @@ TEST_F(CometStoreTest, NewCometsAndSetsGoToTheirPlace) {
         // A new comet takes the next identifier; a new set leaves it.
         EXPECT_EQ(LastId(), c.id == 5 ? 5 : 4);
         uint32_t count = 0;
-        UniqueStoreFile store(OpenSupplementalCometStore(&count));
+        StoreStream store = OpenSupplementalCometStore(&count);
         EXPECT_EQ(count, 6u);
     }
 }

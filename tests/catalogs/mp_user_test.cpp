@@ -84,10 +84,10 @@ std::string Listing() {
 void BuildIndexes() {
     WithStore([](FILE* s, uint32_t) {
         uint32_t a = 0, b = 0;
-        UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &a, &b));
-        UniqueFile names(OpenSupplementalMinorPlanetNameIndex(s, &a));
-        UniqueFile ids(OpenSupplementalMinorPlanetIdIndex(s, &a));
-        EXPECT_TRUE(numbers && names && ids);
+        StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(s, &a, &b);
+        StoreStream names = OpenSupplementalMinorPlanetNameIndex(s, &a);
+        StoreStream ids = OpenSupplementalMinorPlanetIdIndex(s, &a);
+        EXPECT_TRUE(numbers && names && ids.get());
         return 0;
     });
 }
@@ -220,7 +220,7 @@ TEST_F(MinorPlanetStoreTest, NumbersAbove65535AreFoundAndLeftOutOfTheIndex) {
     // The slot listing gives the numbers of the index only.
     WithStore([](FILE* s, uint32_t) {
         uint32_t distinct = 0, highest = 0;
-        UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &distinct, &highest));
+        StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(s, &distinct, &highest);
         EXPECT_EQ(distinct, 1u);
         std::string listed;
         uint32_t number = 0;
@@ -423,7 +423,7 @@ TEST_F(MinorPlanetStoreTest, LookupsByNumberNameAndIdentifier) {
 
         // The name index in its order.
         uint32_t entries = 0;
-        UniqueFile names(OpenSupplementalMinorPlanetNameIndex(s, &entries));
+        StoreStream names = OpenSupplementalMinorPlanetNameIndex(s, &entries);
         EXPECT_EQ(entries, 5u);
         std::string sorted;
         while (ReadSupplementalMinorPlanetByNamePosition(s, names.get(), -1, entries, &number, name) == 1)
@@ -462,7 +462,7 @@ TEST_F(MinorPlanetStoreTest, TheNameIndexGivesAnUpperCaseRunOneEntry) {
                               Set(0, "Vesta", 2, 0.1), Set(0, "", 3, 0.1)});
     WithStore([](FILE* s, uint32_t) {
         uint32_t entries = 0;
-        UniqueFile names(OpenSupplementalMinorPlanetNameIndex(s, &entries));
+        StoreStream names = OpenSupplementalMinorPlanetNameIndex(s, &entries);
         EXPECT_EQ(entries, 3u);
         return 0;
     });
@@ -508,7 +508,7 @@ TEST_F(MinorPlanetStoreTest, IndexesOfTheWrongSizeOrStaleAreBuiltAgain) {
     WriteFileBytes(kNumbers, "short");
     WithStore([](FILE* s, uint32_t) {
         uint32_t distinct = 0, highest = 0;
-        UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &distinct, &highest));
+        StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(s, &distinct, &highest);
         EXPECT_EQ(distinct, 2u);
         EXPECT_EQ(highest, 7u);
         return 0;
@@ -561,10 +561,10 @@ TEST_F(MinorPlanetStoreTest, EveryChangeDeletesTheIndexes) {
         BuildIndexes();
         ASSERT_TRUE(fs::exists(kNumbers) && fs::exists(kNames) && fs::exists(kIds));
         uint32_t count = 0;
-        FILE* s = OpenSupplementalMinorPlanetStore(&count);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(op.run(s, count), 1);
-        std::fclose(s);
+        StoreStream s = OpenSupplementalMinorPlanetStore(&count);
+        ASSERT_NE(s.get(), nullptr);
+        EXPECT_EQ(op.run(s.get(), count), 1);
+        s.reset();
         EXPECT_FALSE(AnyIndex());
     }
 }
@@ -789,7 +789,7 @@ TEST_F(MinorPlanetStoreTest, LookupsAfterARandomRunAnswerAsFromFreshIndexes) {
 TEST_F(MinorPlanetStoreTest, StoresAreCreatedOnlyWhenMissing) {
     struct Store {
         const char* path;
-        FILE* (*open)(uint32_t*);
+        StoreStream (*open)(uint32_t*);
         int (*create)();
         std::size_t head;
     } stores[] = {{"user/mp.bin", OpenSupplementalMinorPlanetStore, CreateSupplementalMinorPlanetStore, 8},
@@ -797,7 +797,7 @@ TEST_F(MinorPlanetStoreTest, StoresAreCreatedOnlyWhenMissing) {
     for (const Store& s : stores) {
         SCOPED_TRACE(s.path);
         uint32_t count = 7;
-        UniqueStoreFile created(s.open(&count));
+        StoreStream created(s.open(&count));
         ASSERT_NE(created, nullptr);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(ftello(created.get()), static_cast<off_t>(s.head));

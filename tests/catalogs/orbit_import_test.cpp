@@ -367,8 +367,8 @@ std::vector<FaultImport> FaultImports() {
              // The indexes a lookup built: the import deletes them.
              WithOpenCountedStore(OpenSupplementalMinorPlanetStore, [](FILE* s, uint32_t) {
                  uint32_t a = 0, b = 0;
-                 UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &a, &b));
-                 UniqueFile ids(OpenSupplementalMinorPlanetIdIndex(s, &a));
+                 StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(s, &a, &b);
+                 StoreStream ids = OpenSupplementalMinorPlanetIdIndex(s, &a);
                  return 0;
              });
          },
@@ -379,8 +379,8 @@ std::vector<FaultImport> FaultImports() {
 }
 
 // Runs the import of kText to its end: 1 when the end of the file ended it.
-// Closed quietly, the import's streams are let go without a write-side call
-// (the end of the file ended the batch).
+// Closed quietly, the import's streams are dropped, which closes them without
+// a write-side call (the end of the file ended the batch).
 int RunWholeImport(Layout layout, bool closeQuietly) {
     ImportRun run;
     SupplementalTextImport state;
@@ -394,7 +394,7 @@ int RunWholeImport(Layout layout, bool closeQuietly) {
                          : ImportMinorPlanetElementLines(&state, &run.added, &run.updated, &run.errors);
     if (closeQuietly) {
         state.text.reset();
-        if (state.store) std::fclose(state.store.release());
+        state.store.reset();
     }
     CloseSupplementalTextImport(&state);
     return result == 0 ? 1 : 0;

@@ -63,17 +63,15 @@ void FourComets() {
 
 std::string CometState() { return CountedState("user/comet.bin", 4, 0, false, 130) + Attachments(); }
 
-// Opens the store, runs op and closes the stream without a write-side call
-// of its own (it writes nothing more): a committed change becomes durable at
+// Opens the store, runs op and drops the stream, which closes it without a
+// write-side call of its own (it writes nothing more): a committed change becomes durable at
 // the layer's next sync, so a power loss at a close right after the commit
 // would take it back whole, which is no state the run leaves.
-int WithStoreOf(FILE* (*open)(uint32_t*), const std::function<int(FILE*, uint32_t)>& op) {
+int WithStoreOf(StoreStream (*open)(uint32_t*), const std::function<int(FILE*, uint32_t)>& op) {
     uint32_t count = 0;
-    FILE* store = open(&count);
+    StoreStream store = open(&count);
     if (!store) return 0;
-    const int result = op(store, count);
-    std::fclose(store);
-    return result;
+    return op(store.get(), count);
 }
 
 int WithComets(const std::function<int(FILE*, uint32_t)>& op) { return WithStoreOf(OpenSupplementalCometStore, op); }
@@ -227,9 +225,9 @@ void FourSetsIndexed() {
     FourSets();
     WithSets([](FILE* s, uint32_t) {
         uint32_t a = 0, b = 0;
-        UniqueFile numbers(OpenSupplementalMinorPlanetNumberIndex(s, &a, &b));
-        UniqueFile names(OpenSupplementalMinorPlanetNameIndex(s, &a));
-        UniqueFile ids(OpenSupplementalMinorPlanetIdIndex(s, &a));
+        StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(s, &a, &b);
+        StoreStream names = OpenSupplementalMinorPlanetNameIndex(s, &a);
+        StoreStream ids = OpenSupplementalMinorPlanetIdIndex(s, &a);
         return 0;
     });
 }
@@ -245,10 +243,9 @@ int AddSet(const V1MinorPlanetFixture& f, int expected) {
 int BuildIndex(int which) {
     return WithSets([&](FILE* s, uint32_t) {
         uint32_t a = 0, b = 0;
-        FILE* index = which == 0   ? OpenSupplementalMinorPlanetNumberIndex(s, &a, &b)
-                      : which == 1 ? OpenSupplementalMinorPlanetNameIndex(s, &a)
-                                   : OpenSupplementalMinorPlanetIdIndex(s, &a);
-        if (index) std::fclose(index);
+        StoreStream index = which == 0   ? OpenSupplementalMinorPlanetNumberIndex(s, &a, &b)
+                            : which == 1 ? OpenSupplementalMinorPlanetNameIndex(s, &a)
+                                         : OpenSupplementalMinorPlanetIdIndex(s, &a);
         return index ? 1 : 0;
     });
 }

@@ -52,7 +52,7 @@ struct StarKind {
     static const char* SecondName() { return "Star 2"; }
     static uint32_t ClassOfFirst() { return 16; }
     static int Create() { return CreateSupplementalStarStore(); }
-    static FILE* Open(uint32_t* count) { return OpenSupplementalStarStore(count); }
+    static StoreStream Open(uint32_t* count) { return OpenSupplementalStarStore(count); }
     static int Append(FILE* f, Record* r) { return AppendSupplementalStar(f, r); }
     static int AddOrReplace(FILE* f, Record* r) { return AddOrReplaceSupplementalStar(f, r); }
     static int Write(FILE* f, const Record* r, int32_t i) { return WriteSupplementalStarRecord(f, r, i); }
@@ -63,8 +63,8 @@ struct StarKind {
     static uint32_t GetById(FILE* f, uint32_t id, Record* r, uint32_t* p) {
         return GetSupplementalStarById(f, id, r, p);
     }
-    static FILE* OpenNameIndex(FILE* f, uint32_t* n) { return OpenSupplementalStarNameIndex(f, n); }
-    static FILE* OpenIdIndex(FILE* f, uint32_t* n) { return OpenSupplementalStarIdIndex(f, n); }
+    static StoreStream OpenNameIndex(FILE* f, uint32_t* n) { return OpenSupplementalStarNameIndex(f, n); }
+    static StoreStream OpenIdIndex(FILE* f, uint32_t* n) { return OpenSupplementalStarIdIndex(f, n); }
     static int UpdateIdIndex(FILE* f, uint32_t id, uint32_t i) { return UpdateSupplementalStarIdIndex(f, id, i); }
 };
 
@@ -93,7 +93,7 @@ struct DeepSkyKind {
     static const char* SecondName() { return "Object 2"; }
     static uint32_t ClassOfFirst() { return MapDeepSkyTypeToClassFlag(8); }
     static int Create() { return CreateSupplementalDeepSkyStore(); }
-    static FILE* Open(uint32_t* count) { return OpenSupplementalDeepSkyStore(count); }
+    static StoreStream Open(uint32_t* count) { return OpenSupplementalDeepSkyStore(count); }
     static int Append(FILE* f, Record* r) { return AppendSupplementalDeepSky(f, r); }
     static int AddOrReplace(FILE* f, Record* r) { return AddOrReplaceSupplementalDeepSky(f, r); }
     static int Write(FILE* f, const Record* r, int32_t i) { return WriteSupplementalDeepSkyRecord(f, r, i); }
@@ -104,8 +104,8 @@ struct DeepSkyKind {
     static uint32_t GetById(FILE* f, uint32_t id, Record* r, uint32_t* p) {
         return GetSupplementalDeepSkyById(f, id, r, p);
     }
-    static FILE* OpenNameIndex(FILE* f, uint32_t* n) { return OpenSupplementalDeepSkyNameIndex(f, n); }
-    static FILE* OpenIdIndex(FILE* f, uint32_t* n) { return OpenSupplementalDeepSkyIdIndex(f, n); }
+    static StoreStream OpenNameIndex(FILE* f, uint32_t* n) { return OpenSupplementalDeepSkyNameIndex(f, n); }
+    static StoreStream OpenIdIndex(FILE* f, uint32_t* n) { return OpenSupplementalDeepSkyIdIndex(f, n); }
     static int UpdateIdIndex(FILE* f, uint32_t id, uint32_t i) { return UpdateSupplementalDeepSkyIdIndex(f, id, i); }
 };
 
@@ -118,10 +118,10 @@ TYPED_TEST_SUITE(SupplementalFaults, Kinds);
 template <class Kind>
 int WithStore(int (*op)(FILE*)) {
     uint32_t count = 0;
-    FILE* store = Kind::Open(&count);
+    StoreStream store = Kind::Open(&count);
     if (!store) return 0;
-    const int result = op(store);
-    std::fclose(store);
+    const int result = op(store.get());
+    store.reset();
     return result;
 }
 
@@ -139,8 +139,8 @@ void ThreeIndexed() {
     Three<Kind>();
     WithStore<Kind>([](FILE* f) {
         uint32_t n = 0;
-        UniqueFile names(Kind::OpenNameIndex(f, &n));
-        UniqueFile ids(Kind::OpenIdIndex(f, &n));
+        StoreStream names = Kind::OpenNameIndex(f, &n);
+        StoreStream ids = Kind::OpenIdIndex(f, &n);
         return 1;
     });
     ASSERT_EQ(FileNoteUnder(Kind::Layout().objectType, 1, Kind::ClassOfFirst()), 1);
@@ -233,8 +233,7 @@ std::vector<StoreOpCase> IndexBuildCases() {
          [] {
              return WithStore<Kind>([](FILE* f) {
                  uint32_t n = 0;
-                 FILE* index = Kind::OpenNameIndex(f, &n);
-                 if (index) std::fclose(index);
+                 StoreStream index = Kind::OpenNameIndex(f, &n);
                  return index ? 1 : 0;
              });
          },
@@ -243,8 +242,7 @@ std::vector<StoreOpCase> IndexBuildCases() {
          [] {
              return WithStore<Kind>([](FILE* f) {
                  uint32_t n = 0;
-                 FILE* index = Kind::OpenIdIndex(f, &n);
-                 if (index) std::fclose(index);
+                 StoreStream index = Kind::OpenIdIndex(f, &n);
                  return index ? 1 : 0;
              });
          },
@@ -327,7 +325,7 @@ TYPED_TEST(SupplementalFaults, AFailedIndexUpdateLeavesNoWrongSlot) {
                     EXPECT_EQ(ReadFileBytes(layout.idIndexPath), IdIndexBytes({1, 2}, 2));
                 }
                 uint32_t count = 0;
-                UniqueStoreFile store(Kind::Open(&count));
+                StoreStream store = Kind::Open(&count);
                 for (uint32_t id = 1; id <= 3; ++id) {
                     typename Kind::Record r;
                     uint32_t position = 0;

@@ -66,7 +66,7 @@ Counts Import(const std::string& text, bool deepSky = false, int32_t steps = 0) 
 std::vector<SupplementalStarRecord> StoredStars() {
     std::vector<SupplementalStarRecord> stars;
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalStarStore(&count));
+    StoreStream store = OpenSupplementalStarStore(&count);
     for (uint32_t i = 0; i < count; ++i) {
         SupplementalStarRecord r;
         if (ReadSupplementalStarRecord(store.get(), &r, static_cast<int32_t>(i))) stars.push_back(r);
@@ -77,7 +77,7 @@ std::vector<SupplementalStarRecord> StoredStars() {
 std::vector<SupplementalDeepSkyRecord> StoredDeepSky() {
     std::vector<SupplementalDeepSkyRecord> objects;
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     for (uint32_t i = 0; i < count; ++i) {
         SupplementalDeepSkyRecord r;
         if (ReadSupplementalDeepSkyRecord(store.get(), &r, static_cast<int32_t>(i))) objects.push_back(r);

@@ -72,8 +72,8 @@ std::string RecordName(const SupplementalStarRecord& r) { return std::string(r.n
 template <class Op>
 auto WithStars(Op op) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalStarStore(&count));
-    EXPECT_NE(store, nullptr);
+    StoreStream store = OpenSupplementalStarStore(&count);
+    EXPECT_NE(store.get(), nullptr);
     return op(store.get(), count);
 }
 
@@ -91,8 +91,8 @@ std::string FindName(FILE* store, const char* name) {
 TEST_F(SupplementalStoreTest, AMissingStoreIsCreatedEmptyByTheFirstOpen) {
     WriteFileBytes(kStarAlpha, NameIndexBytes({"Old"}));  // left from an earlier store
     uint32_t count = 99;
-    UniqueStoreFile store(OpenSupplementalStarStore(&count));
-    ASSERT_NE(store, nullptr);
+    StoreStream store = OpenSupplementalStarStore(&count);
+    ASSERT_NE(store.get(), nullptr);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(ftello(store.get()), 6);
     EXPECT_EQ(ReadFileBytes(kStars), SupplementalStarStoreBytes(0, {}));
@@ -100,8 +100,8 @@ TEST_F(SupplementalStoreTest, AMissingStoreIsCreatedEmptyByTheFirstOpen) {
     EXPECT_EQ(FindSupplementalStarByName(store.get(), "Old", &r), 0);
 
     count = 99;
-    UniqueStoreFile deep(OpenSupplementalDeepSkyStore(&count));
-    ASSERT_NE(deep, nullptr);
+    StoreStream deep = OpenSupplementalDeepSkyStore(&count);
+    ASSERT_NE(deep.get(), nullptr);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(ftello(deep.get()), 8);
     EXPECT_EQ(ReadFileBytes(kDeepSky), SupplementalDeepSkyStoreBytes(0, {}));
@@ -152,7 +152,7 @@ TEST_F(SupplementalStoreTest, AddOrReplaceMatchesTheWholeNameWithCase) {
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(uint32_t{r.id}, c.id);
         uint32_t count = 0;
-        UniqueStoreFile store(OpenSupplementalStarStore(&count));
+        StoreStream store = OpenSupplementalStarStore(&count);
         EXPECT_EQ(count, c.count);
         SupplementalStarRecord stored;
         ASSERT_EQ(ReadSupplementalStarRecord(store.get(), &stored, c.result == 2 ? 1 : 3), 1);
@@ -182,7 +182,7 @@ TEST_F(SupplementalStoreTest, AddsTakeTheNextIdentifiersAndWriteTheFixtureBytes)
     std::memset(&o, 0, sizeof o);
     PackSupplementalDeepSky(&o, 8, "Ring", 1.0, 0.5, 8.8, 1.4, 1.0, 60.0);
     uint32_t count = 0;
-    UniqueStoreFile deep(OpenSupplementalDeepSkyStore(&count));
+    StoreStream deep = OpenSupplementalDeepSkyStore(&count);
     ASSERT_EQ(AddOrReplaceSupplementalDeepSky(deep.get(), &o), 1);
     EXPECT_EQ(uint32_t{o.id}, 9u);
     deep.reset();
@@ -494,8 +494,8 @@ TEST_F(SupplementalStoreTest, AddOrReplaceKeepsTheIdentifierIndexCurrent) {
 TEST_F(SupplementalStoreTest, EntriesAndPositionsAnswerOnlyForTheirIdentifier) {
     WriteSupplementalStarStore(3, kThree);
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalStarStore(&count));
-    ASSERT_NE(store, nullptr);
+    StoreStream store = OpenSupplementalStarStore(&count);
+    ASSERT_NE(store.get(), nullptr);
     // Sequential listing from the opened store's position.
     std::string listed;
     char name[kSupplementalStarNameSize];
@@ -545,8 +545,8 @@ TEST_F(SupplementalStoreTest, DamagedStoresAreReadWithinTheirBounds) {
     const std::string deepBefore = ReadFileBytes(kDeepSky);
     {
         uint32_t count = 0;
-        UniqueStoreFile deep(OpenSupplementalDeepSkyStore(&count));
-        ASSERT_NE(deep, nullptr);
+        StoreStream deep = OpenSupplementalDeepSkyStore(&count);
+        ASSERT_NE(deep.get(), nullptr);
         EXPECT_EQ(count, 0xFFFFFFFFu);
         SupplementalDeepSkyRecord o;
         EXPECT_EQ(FindSupplementalDeepSkyByName(deep.get(), "Owl", &o), 0);
@@ -622,7 +622,7 @@ TEST_F(SupplementalStoreTest, DeepSkyAddsRefuseTypesWithoutClassFlag) {
     WriteSupplementalDeepSkyStore(3, kThreeObjects);
     const std::string before = ReadFileBytes(kDeepSky);
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     for (uint8_t type : {0, 5, 12, 18, 200}) {
         SCOPED_TRACE(int{type});
         SupplementalDeepSkyRecord o;
@@ -639,7 +639,7 @@ TEST_F(SupplementalStoreTest, DeepSkyAddsRefuseTypesWithoutClassFlag) {
 TEST_F(SupplementalStoreTest, DeletingAPlanetaryNebulaDeletesItsAttachmentsOnceAfterwards) {
     WriteSupplementalDeepSkyStore(3, kThreeObjects);
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     ASSERT_EQ(DeleteSupplementalDeepSkyById(store.get(), 2), 1);
     ASSERT_EQ(AttachmentDeletionCount(), 1);
     EXPECT_EQ(AttachmentDeletionAt(0).type, 18);
@@ -657,7 +657,7 @@ TEST_F(SupplementalStoreTest, DeletingAPlanetaryNebulaDeletesItsAttachmentsOnceA
 TEST_F(SupplementalStoreTest, DeepSkyFieldsUnpackWithThePositionAngleInRadians) {
     WriteSupplementalDeepSkyStore(3, kThreeObjects);
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalDeepSkyStore(&count));
+    StoreStream store = OpenSupplementalDeepSkyStore(&count);
     EXPECT_EQ(count, 3u);
     uint32_t type = 0;
     char name[kSupplementalStarNameSize];

@@ -171,8 +171,8 @@ TEST_F(UserPositions, MinorPlanetTakesTheNearestSetAndKeepsItsFirstRecordAsTheHi
     const std::vector<V1MinorPlanetFixture> sets = BetaStore(t_);
     ASSERT_TRUE(WriteMinorPlanetStore(3, sets));
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalMinorPlanetStore(&count));
-    ASSERT_TRUE(store);
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
+    ASSERT_TRUE(store.get());
 
     // Halfway between E1 and E2: E1, the set read first.
     uint32_t hint = 0;
@@ -215,9 +215,9 @@ TEST_F(UserPositions, PositionsFailWithTheOutputsUntouched) {
     comets[0].q = -1.0f;  // no orbit
     ASSERT_TRUE(WriteCometStore(2, comets));
     uint32_t count = 0;
-    UniqueStoreFile minorPlanets(OpenSupplementalMinorPlanetStore(&count));
-    UniqueStoreFile cometStore(OpenSupplementalCometStore(&count));
-    ASSERT_TRUE(minorPlanets && cometStore);
+    StoreStream minorPlanets = OpenSupplementalMinorPlanetStore(&count);
+    StoreStream cometStore = OpenSupplementalCometStore(&count);
+    ASSERT_TRUE(minorPlanets && cometStore.get());
 
     const Position untouched;
     for (uint32_t id : {0u, 1u, 4u, 1000u}) {
@@ -274,9 +274,9 @@ TEST_F(UserPositions, CountsBeyondTheFileEndTheWalkAtTheLastRecord) {
                                         CometSet(1, 'P', "Alpha", "", 1, t_ - 2 * kStep)};
     ASSERT_TRUE(WriteCometStore(1, comets, 7));
     uint32_t count = 0;
-    UniqueStoreFile minorPlanets(OpenSupplementalMinorPlanetStore(&count));
-    UniqueStoreFile cometStore(OpenSupplementalCometStore(&count));
-    ASSERT_TRUE(minorPlanets && cometStore);
+    StoreStream minorPlanets = OpenSupplementalMinorPlanetStore(&count);
+    StoreStream cometStore = OpenSupplementalCometStore(&count);
+    ASSERT_TRUE(minorPlanets && cometStore.get());
 
     uint32_t hint = 5;
     ExpectPlace(MinorPlanetAt(minorPlanets.get(), context_, 3, &hint),
@@ -311,8 +311,8 @@ TEST_F(UserPositions, CometTakesTheNearestSetWithItsTailAndMagnitude) {
     const std::vector<CometFixture> comets = CometStore(t_);
     ASSERT_TRUE(WriteCometStore(3, comets));
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
-    ASSERT_TRUE(store);
+    StoreStream store = OpenSupplementalCometStore(&count);
+    ASSERT_TRUE(store.get());
     const EclipticPosition earth = ComputeEarthPosition(&context_);
 
     int32_t hint = 0;
@@ -346,8 +346,8 @@ TEST_F(UserPositions, CometTakesTheNearestSetWithItsTailAndMagnitude) {
 TEST_F(UserPositions, ACachedCometPositionStillGivesItsOwnCometAfterRecordsMoved) {
     ASSERT_TRUE(WriteCometStore(3, CometStore(t_)));
     uint32_t count = 0;
-    UniqueStoreFile store(OpenSupplementalCometStore(&count));
-    ASSERT_TRUE(store);
+    StoreStream store = OpenSupplementalCometStore(&count);
+    ASSERT_TRUE(store.get());
     int32_t hint = 0;
     const Position beta = CometAt(store.get(), context_, 2, &hint);
     ASSERT_EQ(hint, 1);

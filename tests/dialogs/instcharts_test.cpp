@@ -122,8 +122,8 @@ protected:
     // Runs the sync over "user/instr.bin" as it stands.
     void Sync() {
         uint32_t count = 0;
-        UniqueStoreFile store(OpenInstrumentStore(&count));
-        ASSERT_TRUE(store);
+        StoreStream store = OpenInstrumentStore(&count);
+        ASSERT_TRUE(store.get());
         InstrumentRecord buffer;
         SyncChartsWithInstruments(store.get(), &buffer, static_cast<int32_t>(count));
     }
@@ -138,8 +138,8 @@ TEST_F(InstrumentCharts, ChecksCountTelescopesEyepiecesAndChartIds) {
     const InstrumentFixture big = ScopeRecord(300, "Three Hundred", ScopeOptics(100.0, 900.0, kThreeSlots));
     WriteStore(300, {scope, binoculars, naked, big});
     uint32_t count = 0;
-    UniqueStoreFile store(OpenInstrumentStore(&count));
-    ASSERT_TRUE(store);
+    StoreStream store = OpenInstrumentStore(&count);
+    ASSERT_TRUE(store.get());
     EXPECT_EQ(AllTelescopesHaveEyepieces(store.get(), static_cast<int32_t>(count)), 1);
     EXPECT_EQ(AllTelescopesHaveEyepieces(store.get(), 0), 1);
     // A count beyond the records passes over what does not read.
@@ -162,7 +162,7 @@ TEST_F(InstrumentCharts, ChecksCountTelescopesEyepiecesAndChartIds) {
     // A telescope without eyepieces.
     store.reset();
     WriteStore(2, {scope, ScopeRecord(2, "Bare", ScopeOptics(100.0, 900.0))});
-    store.reset(OpenInstrumentStore(&count));
+    store = OpenInstrumentStore(&count);
     EXPECT_EQ(AllTelescopesHaveEyepieces(store.get(), static_cast<int32_t>(count)), 0);
 }
 
@@ -231,8 +231,8 @@ TEST_F(InstrumentCharts, UpdatesKeepWhatTheUserSetAndOrphansGoAfterTheFirstThree
 
     // UpdateStoredChart on its own: no match, or an id a chart cannot name.
     uint32_t count = 0;
-    UniqueStoreFile charts(OpenChartStore(&count));
-    ASSERT_TRUE(charts);
+    StoreStream charts = OpenChartStore(&count);
+    ASSERT_TRUE(charts.get());
     ChartRecord fresh;
     ASSERT_TRUE(ReadChartTemplate("scopec.bin", &fresh));
     EXPECT_EQ(UpdateStoredChart(charts.get(), &fresh, 7, 1, 3, static_cast<int32_t>(count)), 0);

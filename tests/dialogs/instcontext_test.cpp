@@ -206,9 +206,9 @@ TEST(InstrumentStoreOpening, OnlyAMissingStoreIsCreated) {
     TempWorkDir dir;
     fs::create_directory("user");
     uint32_t count = 9;
-    FILE* store = OpenOrCreateInstrumentStore(&count);
-    ASSERT_NE(store, nullptr);
-    std::fclose(store);
+    StoreStream store = OpenOrCreateInstrumentStore(&count);
+    ASSERT_NE(store.get(), nullptr);
+    store.reset();
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(ReadFileBytes("user/instr.bin"), std::string(4, '\0'));
 
@@ -216,8 +216,8 @@ TEST(InstrumentStoreOpening, OnlyAMissingStoreIsCreated) {
     const std::string two = std::string("\x05\x00\x02\x00", 4) + std::string(2 * sizeof(InstrumentRecord), 'r');
     ASSERT_TRUE(WriteFileBytes("user/instr.bin", two));
     store = OpenOrCreateInstrumentStore(&count);
-    ASSERT_NE(store, nullptr);
-    std::fclose(store);
+    ASSERT_NE(store.get(), nullptr);
+    store.reset();
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(ReadFileBytes("user/instr.bin"), two);
 

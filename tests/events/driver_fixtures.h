@@ -86,7 +86,7 @@ protected:
 inline std::vector<EventRecord> StoredRecords(const EventFileHead& head, int32_t* storedCount = nullptr) {
     std::vector<EventRecord> records;
     EventFileHead opened = head;
-    UniqueStoreFile file(OpenEventFile(&opened));
+    StoreStream file = OpenEventFile(&opened);
     if (storedCount) *storedCount = file ? opened.count : -1;
     if (!file) return records;
     for (int32_t i = 0; i < opened.count; ++i) {

@@ -292,9 +292,9 @@ protected:
         std::memset(&head, 0, sizeof head);
         head.kind = kEventSetCustom;
         std::strcpy(head.site.name, "Home");
-        UniqueStoreFile file(OpenEventFile(&head));
+        StoreStream file = OpenEventFile(&head);
         if (mustOpen) {
-            EXPECT_TRUE(file);
+            EXPECT_TRUE(file.get());
         }
         return head;
     }

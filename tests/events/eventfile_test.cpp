@@ -122,7 +122,7 @@ void WriteEvents(const std::vector<EventRecordFixture>& records, const std::stri
 // (none when the file does not open).
 std::vector<int> InsertAll(EventFileHead* head, const std::vector<EventRecordFixture>& records) {
     std::vector<int> results;
-    UniqueStoreFile file(OpenEventFile(head));
+    StoreStream file = OpenEventFile(head);
     if (!file) return results;
     for (const EventRecordFixture& f : records) {
         const EventRecord r = Record(f);
@@ -366,8 +366,8 @@ TEST_F(EventFileTest, WorkedExamplesOfTheInsert) {
         WriteEvents(c.stored);
         const std::string before = ReadFileBytes(kPath);
         EventFileHead head = Head();
-        UniqueStoreFile file(OpenEventFile(&head));
-        ASSERT_TRUE(file);
+        StoreStream file = OpenEventFile(&head);
+        ASSERT_TRUE(file.get());
         const int32_t n = static_cast<int32_t>(c.stored.size());
         ASSERT_EQ(+head.count, n);
 
@@ -425,8 +425,8 @@ TEST_F(EventFileTest, DeleteRecordByIndex) {
     WriteEvents(DailyPhases(4));
     const std::string before = ReadFileBytes(kPath);
     EventFileHead head = Head();
-    UniqueStoreFile file(OpenEventFile(&head));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenEventFile(&head);
+    ASSERT_TRUE(file.get());
     for (int32_t index : {4, -1, std::numeric_limits<int32_t>::max()})
         EXPECT_EQ(DeleteEventRecord(file.get(), &head, index), 0) << index;
     EXPECT_EQ(ReadFileBytes(kPath), before);
@@ -529,8 +529,8 @@ TEST_F(EventFileTest, AnyInsertOrderGivesTheSameSortedFile) {
 TEST_F(EventFileTest, AnInsertMakesAtMostFourWritesAndAnAppendTwo) {
     WriteEvents(DailyPhases(20));
     EventFileHead head = Head();
-    UniqueStoreFile file(OpenEventFile(&head));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenEventFile(&head);
+    ASSERT_TRUE(file.get());
     struct Case {
         double time;
         long writes;
@@ -582,8 +582,8 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
             ASSERT_TRUE(WriteFileBytes(kPath, ReadFileBytes(kPath) + c.beyond));
         }
         EventFileHead head = Head();
-        UniqueStoreFile file(RewriteEventHead(&head));
-        ASSERT_TRUE(file);
+        StoreStream file = RewriteEventHead(&head);
+        ASSERT_TRUE(file.get());
         if (inMemory) {
             ASSERT_EQ(BeginEventInserts(file.get(), &head), 1);
         }
@@ -615,9 +615,9 @@ TEST_F(EventFileTest, ARunOfInsertsInMemoryWritesWhatInsertsInPlaceWrite) {
     WriteEvents(DailyPhases(3));
     const std::string before = ReadFileBytes(kPath);
     EventFileHead head = Head();
-    UniqueStoreFile file(OpenEventFile(&head));
-    UniqueStoreFile other(StoreOpen(kCustomPath.c_str(), "w+b"));
-    ASSERT_TRUE(file && other);
+    StoreStream file = OpenEventFile(&head);
+    StoreStream other = StoreOpen(kCustomPath.c_str(), "w+b");
+    ASSERT_TRUE(file && other.get());
     EXPECT_EQ(BeginEventInserts(other.get(), &head), 0);
     EXPECT_EQ(EndEventInserts(file.get(), &head), 0);
     ASSERT_EQ(BeginEventInserts(file.get(), &head), 1);
@@ -661,8 +661,8 @@ TEST_F(EventFileTest, InsertsInsideABatchWriteWhatInsertsInPlaceWrite) {
             ASSERT_EQ(StoreBeginBatch(), 1);
         }
         EventFileHead head = Head();
-        UniqueStoreFile file(RewriteEventHead(&head));
-        ASSERT_TRUE(file);
+        StoreStream file = RewriteEventHead(&head);
+        ASSERT_TRUE(file.get());
         for (std::size_t i = 0; i < inserts.size(); ++i) {
             const EventRecord r = Record(inserts[i]);
             results->push_back(InsertEventRecord(file.get(), &head, &r));
@@ -740,7 +740,7 @@ TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
         {"delete a record", fiveRecords,
          [] {
              EventFileHead head = Head();
-             UniqueStoreFile file(OpenEventFile(&head));
+             StoreStream file = OpenEventFile(&head);
              return file ? DeleteEventRecord(file.get(), &head, 1) : 0;
          },
          counted},
@@ -754,7 +754,7 @@ TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
         {"a run of inserts in memory", fiveRecords,
          [] {
              EventFileHead head = Head();
-             UniqueStoreFile file(RewriteEventHead(&head));
+             StoreStream file = RewriteEventHead(&head);
              if (!file || !BeginEventInserts(file.get(), &head)) return 0;
              for (double t : {kT0 - 1.5, kT0 + 1.5, kT0 + 2.5, kT0 + 9.0}) {
                  const EventRecord r = Record(MoonPhase(t, 8));
@@ -769,7 +769,7 @@ TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
              if (!StoreBeginBatch()) return 0;
              EventFileHead head = Head();
              {
-                 UniqueStoreFile file(RewriteEventHead(&head));
+                 StoreStream file = RewriteEventHead(&head);
                  for (double t : {kT0 - 1.5, kT0 + 1.5, kT0 + 2.5, kT0 + 9.0}) {
                      const EventRecord r = Record(MoonPhase(t, 8));
                      if (file) InsertEventRecord(file.get(), &head, &r);
@@ -782,7 +782,7 @@ TEST_F(EventFileTest, FailuresLeaveTheOldFileOrTheNewOne) {
         {"create on open", [] { fs::create_directory("user"); },
          [] {
              EventFileHead head = Head();
-             UniqueStoreFile file(OpenEventFile(&head));
+             StoreStream file = OpenEventFile(&head);
              return file ? 1 : 0;
          },
          whole, true},
@@ -874,8 +874,8 @@ TEST_F(EventFileTest, AHeadSetUpAnewKeepsTheStoredRecords) {
     WriteEvents(DailyPhases(3));
     EventFileHead fresh = Head();  // count 0, as a driver sets it up
     fresh.options = kEventOptionMoonPhases | kEventOptionMeteorShowers;
-    UniqueStoreFile file(RewriteEventHead(&fresh));
-    ASSERT_TRUE(file);
+    StoreStream file = RewriteEventHead(&fresh);
+    ASSERT_TRUE(file.get());
     EXPECT_EQ(+fresh.count, 3);
     EXPECT_EQ(FileCount(), 3);
     const EventRecord r = Record(MoonPhase(kT0, 8));
@@ -933,8 +933,8 @@ TEST_F(EventFileTest, OpenTakesTheStoredSiteOnlyWhenNameAndPlaceAgree) {
     ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 2, {same, moved}));
 
     EventFileHead head = Head();
-    UniqueStoreFile file(OpenEventFile(&head));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenEventFile(&head);
+    ASSERT_TRUE(file.get());
     EXPECT_EQ(+head.site.zone, -6.0);
     EXPECT_EQ(+head.site.limitingMagnitude, 5.0);
     EXPECT_EQ(ftello(file.get()), 1094);
@@ -944,8 +944,8 @@ TEST_F(EventFileTest, OpenTakesTheStoredSiteOnlyWhenNameAndPlaceAgree) {
     EXPECT_EQ(bytes, EventHeadBytes(HeadFixture(0)));
 
     EventFileHead movedHead = Head(kEventSetAlmanac, "Moved");
-    file.reset(OpenEventFile(&movedHead));
-    ASSERT_TRUE(file);
+    file = OpenEventFile(&movedHead);
+    ASSERT_TRUE(file.get());
     EXPECT_EQ(+movedHead.site.zone, -7.0);
 }
 
@@ -989,8 +989,8 @@ TEST_F(EventFileTest, DamagedFilesAreReadWithinBounds) {
         const std::string before = ReadFileBytes(path);
 
         EventFileHead head = Head(kEventSetAlmanac, c.siteName);
-        UniqueStoreFile file(OpenEventFile(&head));
-        EXPECT_EQ(file != nullptr, c.opens);
+        StoreStream file = OpenEventFile(&head);
+        EXPECT_EQ(file.get() != nullptr, c.opens);
         if (!file) {
             EXPECT_EQ(ReadFileBytes(path), before);
             continue;
@@ -1023,8 +1023,8 @@ TEST_F(EventFileTest, TimesThatAreNotNumbers) {
     stored[3].time = nan;
     WriteEvents(stored);
     EventFileHead head = Head();
-    UniqueStoreFile file(OpenEventFile(&head));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenEventFile(&head);
+    ASSERT_TRUE(file.get());
     for (double t : {kT0 - 7.0 + 0.1, kT0 - 20.0, kT0 + 20.0}) {
         EventRecord again = Record(MoonPhase(t, 7 + 3));
         EXPECT_EQ(InsertEventRecord(file.get(), &head, &again), 1) << t;
@@ -1080,8 +1080,8 @@ TEST_F(EventFileTest, FindNextMarkedEventReadsOnFromThePosition) {
     records[5].subEvents.push_back({8, kT0, 0, 0, 0, 0, 1});  // beyond its count of 1
     WriteEvents(records);
     EventFileHead head = Head();
-    UniqueStoreFile file(OpenEventRecords(&head));
-    ASSERT_TRUE(file);
+    StoreStream file = OpenEventRecords(&head);
+    ASSERT_TRUE(file.get());
     EXPECT_EQ(ftello(file.get()), 1094);
     head.count = 6;
     EventRecord r;

@@ -97,7 +97,7 @@ int32_t RunOnEmptyEventFile(EventFileHead* head, Finder finder) {
     head->count = 0;
     int32_t added = -1;
     {
-        UniqueStoreFile file(RewriteEventHead(head));
+        StoreStream file = RewriteEventHead(head);
         if (!file) return -1;
         added = finder(file.get());
     }
@@ -108,7 +108,7 @@ int32_t RunOnEmptyEventFile(EventFileHead* head, Finder finder) {
 inline std::vector<EventRecord> ReadEvents(const EventFileHead& head) {
     std::vector<EventRecord> records;
     EventFileHead stored = head;
-    UniqueStoreFile file(OpenEventFile(&stored));
+    StoreStream file = OpenEventFile(&stored);
     if (!file) return records;
     for (int32_t i = 0; i < stored.count; ++i) {
         EventRecord record;

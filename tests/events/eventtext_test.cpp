@@ -459,7 +459,7 @@ protected:
     }
     static EventRecord Record(int32_t index) {
         EventFileHead head = Head();
-        UniqueStoreFile file(OpenEventFile(&head));
+        StoreStream file = OpenEventFile(&head);
         EventRecord record;
         std::memset(&record, 0, sizeof record);
         EXPECT_TRUE(file && ReadEventRecord(file.get(), index, &record));
@@ -596,7 +596,7 @@ TEST_F(SortTest, AFailedWriteLeavesTheRecordAsItWas) {
              EventFileHead head = Head();
              EventRecord record;
              {
-                 UniqueStoreFile file(OpenEventFile(&head));
+                 StoreStream file = OpenEventFile(&head);
                  if (!file || !ReadEventRecord(file.get(), 1, &record)) return 0;
              }
              record.sortColumn = 3;

@@ -77,13 +77,13 @@ inline EventFileHead MakeMoonHead(const LocationRecord& site, uint8_t kind, uint
 }
 
 // The head's event file, opened (created when missing) for update.
-inline UniqueStoreFile OpenMoonFile(EventFileHead* head) { return UniqueStoreFile(OpenEventFile(head)); }
+inline StoreStream OpenMoonFile(EventFileHead* head) { return StoreStream(OpenEventFile(head)); }
 
 // Every record of the head's file, in file order.
 inline std::vector<EventRecord> ReadAllRecords(const EventFileHead& head) {
     std::vector<EventRecord> records;
     EventFileHead stored = head;
-    UniqueStoreFile file(OpenEventFile(&stored));
+    StoreStream file = OpenEventFile(&stored);
     if (!file) return records;
     for (int32_t i = 0; i < stored.count; ++i) {
         EventRecord r;
@@ -98,7 +98,7 @@ inline std::vector<EventRecord> ReadAllRecords(const EventFileHead& head) {
 // null).
 inline std::vector<EventRecord> RunEventFinder(EventFileHead* head, int* added,
                                                const std::function<int(EventFileHead*, FILE*)>& finder) {
-    UniqueStoreFile file = OpenMoonFile(head);
+    StoreStream file = OpenMoonFile(head);
     EXPECT_TRUE(file);
     const int n = file ? finder(head, file.get()) : -1;
     if (added) *added = n;

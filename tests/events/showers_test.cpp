@@ -249,7 +249,7 @@ TEST_F(ShowersTest, TheRecordOfAPeak) {
 
     // A second run replaces the record.
     EventFileHead head = MakeMoonHead(site_, kEventSetAlmanac, 0);
-    UniqueStoreFile file = OpenMoonFile(&head);
+    StoreStream file = OpenMoonFile(&head);
     const TimeContext begin = StartAt(site_, JulianDayFromDate(6, 1, 2024, 0.0));
     EXPECT_EQ(FindShowerPeaks(&head, file.get(), 0, nullptr, &begin, 100.0, 0), 1);
     EXPECT_EQ(FindShowerPeaks(&head, file.get(), 0, nullptr, &begin, 100.0, 0), 0);

@@ -42,7 +42,7 @@ uint64_t Hold(const char* path, int64_t offset, std::string bytes, bool fails = 
 
 // The file as a reader through the layer sees it.
 std::string ReadThroughLayer(const char* path) {
-    UniqueStoreFile file(StoreOpen(path, "rb"));
+    StoreStream file = StoreOpen(path, "rb");
     std::string bytes;
     if (!file || !StoreReadAll(file.get(), &bytes)) return "<unreadable>";
     return bytes;

@@ -60,7 +60,7 @@ protected:
 // file it protects is changed but not synced.
 void WriteInAChange() {
     ASSERT_EQ(StoreChangeBegin(), 1);
-    UniqueStoreFile file(StoreOpen("user/a.bin", "r+b"));
+    StoreStream file = StoreOpen("user/a.bin", "r+b");
     ASSERT_TRUE(file && StoreWriteAt(file.get(), 2, "ab", 2));
     ASSERT_EQ(Layer().journal.state, JournalState::kDurable);
 }

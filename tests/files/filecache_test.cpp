@@ -49,9 +49,9 @@ TEST_F(FileCacheTest, ABatchsCacheHoldsWhileItsFileIsAsReadAndOnlyInItsBatch) {
     ASSERT_NE(cached.Start("store.bin", false), nullptr);
     // An open stream of another file is not the file cached.
     ASSERT_TRUE(WriteFileBytes("other.bin", "x"));
-    UniqueFile other(StoreOpenRegular("other.bin"));
+    StoreStream other = StoreOpenRegular("other.bin");
     EXPECT_EQ(cached.Start("store.bin", false, other.get()), nullptr);
-    UniqueFile same(StoreOpenRegular("store.bin"));
+    StoreStream same = StoreOpenRegular("store.bin");
     ASSERT_NE(cached.Start("store.bin", false, same.get()), nullptr);
     ASSERT_EQ(StoreEndBatch(), 1);
     EXPECT_EQ(cached.Get(), nullptr);  // the batch's epoch ended
@@ -75,9 +75,9 @@ TEST_F(FileCacheTest, AReadUnderAStampThatHasNotSettledIsReadAgain) {
 TEST_F(FileCacheTest, ACacheOfAnOpenStreamHoldsForTheFileItIsOpenOn) {
     ASSERT_TRUE(WriteFileBytes("store.bin", "one"));
     ASSERT_TRUE(WriteFileBytes("other.bin", "x"));
-    UniqueFile store(StoreOpen("store.bin", "r+b"));
-    UniqueFile other(StoreOpenRegular("other.bin"));
-    ASSERT_TRUE(store && other);
+    StoreStream store = StoreOpen("store.bin", "r+b");
+    StoreStream other = StoreOpenRegular("other.bin");
+    ASSERT_TRUE(store && other.get());
     FileCache cache;
     EXPECT_FALSE(FileCacheStartOpen(&cache, CacheSpan::kBatch, "store.bin", store.get(), false));  // outside a batch
     EXPECT_FALSE(FileCacheStartOpen(&cache, CacheSpan::kLasting, "store.bin", nullptr, false));

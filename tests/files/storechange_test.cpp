@@ -104,11 +104,11 @@ int ChangeEverything() {
     StoreChange change;
     if (!change.Begun()) return 0;
     {
-        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        StoreStream big = StoreOpen("user/big.bin", "r+b");
         if (!big || !StoreWriteAt(big.get(), 0, "HEAD", 4) || !StoreWriteAt(big.get(), 90000, "deep", 4) ||
             !StoreAppendWithUndo(big.get(), "tail", 4))
             return 0;
-        UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+        StoreStream small = StoreOpen("user/small.bin", "r+b");
         if (!small || !StoreTruncate(small.get(), 4) || !StoreWriteAt(small.get(), 2, "ab", 2)) return 0;
     }
     if (!StoreReplaceWith("user/whole.bin", "new", 3)) return 0;
@@ -126,15 +126,15 @@ int ChangeKeptParts() {
         !StoreChangeKeepPart("user/big.bin", 50000, 8) || !StoreChangeKeepPart("user/new.bin", 0, 0))
         return 0;
     {
-        UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+        StoreStream small = StoreOpen("user/small.bin", "r+b");
         if (!small || !StoreWriteAt(small.get(), 2, "abc", 3) || !StoreWriteAt(small.get(), 8, "zz", 2) ||
             !StoreAppendWithUndo(small.get(), "more", 4))
             return 0;
-        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        StoreStream big = StoreOpen("user/big.bin", "r+b");
         if (!big || !StoreWriteAt(big.get(), 0, "HEAD", 4) || !StoreWriteAt(big.get(), 50000, "deep-mid", 8) ||
             !StoreWriteAt(big.get(), 99990, "end", 3))
             return 0;
-        UniqueStoreFile made(StoreOpen("user/new.bin", "w+b"));
+        StoreStream made = StoreOpen("user/new.bin", "w+b");
         if (!made || !StoreWriteHere(made.get(), "new", 3)) return 0;
     }
     return change.Commit();
@@ -167,11 +167,11 @@ int ChangeInABatch() {
     int ok = 0;
     {
         StoreChange change;
-        UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+        StoreStream small = StoreOpen("user/small.bin", "r+b");
         ok = change.Begun() && small && StoreWriteAt(small.get(), 0, "9", 1) &&
              StoreAppendWithUndo(small.get(), "+rec", 4);
         small.reset();
-        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        StoreStream big = StoreOpen("user/big.bin", "r+b");
         ok = ok && big && StoreWriteAt(big.get(), 70000, "a later block", 13);
         big.reset();
         ok = ok && StoreReplaceWith("user/new.bin", "new", 3) && StoreReplaceWith("user/whole.bin", "w2", 2) &&
@@ -201,7 +201,7 @@ int FillAFolderInABatch() {
         ok = ok && StoreRename("user/many/renamed.bin", "user/many/moved.bin") &&
              StoreReplaceWith("user/many/renamed.bin", "again", 5) && StoreReplaceWith("user/many/kept.bin", "k2", 2) &&
              StoreChangeKeepOwn("user/many/own.bin");
-        UniqueStoreFile own(ok ? StoreOpenAsSpelled("user/many/own.bin", "w+b") : nullptr);
+        StoreStream own(ok ? StoreOpenAsSpelled("user/many/own.bin", "w+b") : nullptr);
         ok = ok && own && StoreWriteHere(own.get(), "own", 3);
         own.reset();
         ok = ok && change.Commit();
@@ -277,11 +277,11 @@ TEST_F(StoreChangeTest, OneSyncOfTheJournalWhenTheFilesAreOpenedFirst) {
     Store();
     StoreFaultReset();
     StoreChange change;
-    UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
-    UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+    StoreStream big = StoreOpen("user/big.bin", "r+b");
+    StoreStream small = StoreOpen("user/small.bin", "r+b");
     StoreReplacement whole;
     ASSERT_NE(StoreBeginReplace(&whole, "user/whole.bin"), nullptr);
-    ASSERT_EQ(StoreWriteHere(whole.file, "new", 3), 1);
+    ASSERT_EQ(StoreWriteHere(whole.file.get(), "new", 3), 1);
     ASSERT_EQ(StoreCommitReplace(&whole), 1);
     ASSERT_EQ(StoreWriteAt(big.get(), 2, "in the head", 11), 1);
     ASSERT_EQ(StoreAppendWithUndo(big.get(), "tail", 4), 1);
@@ -305,7 +305,7 @@ TEST_F(StoreChangeTest, KeptPartsAreAllTheJournalHolds) {
     {
         StoreChange change;
         ASSERT_EQ(StoreChangeKeepPart("user/index.bin", 30000, 12), 1);
-        UniqueStoreFile index(StoreOpen("user/index.bin", "r+b"));
+        StoreStream index = StoreOpen("user/index.bin", "r+b");
         ASSERT_EQ(StoreWriteAt(index.get(), 30000, "twelve bytes", 12), 1);
         EXPECT_LT(fs::file_size(kStoreJournalPath), 512u);
         EXPECT_EQ(change.Commit(), 1);
@@ -337,8 +337,8 @@ TEST_F(StoreChangeTest, PartsKeptInOneCallAreEachPutBack) {
     const std::string old = Pattern(100000, 'p');
     WriteFileBytes("user/index.bin", old);
     ASSERT_EQ(StoreBeginBatch(), 1);
-    UniqueStoreFile index(StoreOpen("user/index.bin", "r+b"));
-    ASSERT_TRUE(index);
+    StoreStream index = StoreOpen("user/index.bin", "r+b");
+    ASSERT_TRUE(index.get());
     const std::string moved = Pattern(9988, 'q');
     {
         StoreChange entry;
@@ -377,7 +377,7 @@ TEST_F(StoreChangeTest, ARollbackPutsBackEveryFileAndFolder) {
     {
         StoreChange change;
         ASSERT_TRUE(change.Begun());
-        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        StoreStream big = StoreOpen("user/big.bin", "r+b");
         ASSERT_EQ(StoreWriteAt(big.get(), 50000, "middle", 6), 1);
         ASSERT_EQ(StoreAppendWithUndo(big.get(), "more", 4), 1);
         big.reset();
@@ -555,8 +555,8 @@ TEST_F(StoreChangeTest, ABatchKnowsTheNamesItsOwnCallsChange) {
     EXPECT_EQ(StoreFileExists("user/g"), 1);
     // A name looked at before the call that makes or removes it.
     EXPECT_EQ(StoreFileExists("user/c.bin"), 0);
-    UniqueStoreFile made(StoreOpen("user/c.bin", "w+b"));
-    ASSERT_NE(made, nullptr);
+    StoreStream made = StoreOpen("user/c.bin", "w+b");
+    ASSERT_NE(made.get(), nullptr);
     EXPECT_EQ(StoreFileExists("user/c.bin"), 1);
     made.reset();
     ASSERT_EQ(StoreRemove("user/c.bin"), 1);
@@ -625,8 +625,8 @@ TEST_F(StoreChangeTest, ACallOfAChangeSeesWhatAnotherProgramDidSinceItsKeep) {
         WriteFileBytes("user/f/NOTE.BIN", "theirs");
         WriteFileBytes("user/f/New.Dat", "theirs too");
         ASSERT_EQ(StoreReplaceWith("user/f/note.bin", "ours", 4), 1);
-        UniqueStoreFile made(StoreOpen("user/f/new.dat", "wb"));
-        ASSERT_TRUE(made);
+        StoreStream made = StoreOpen("user/f/new.dat", "wb");
+        ASSERT_TRUE(made.get());
         ASSERT_EQ(StoreWriteHere(made.get(), "mine", 4), 1);
         made.reset();
         // ... and a file removed between a replacement's keep and its rename.
@@ -700,7 +700,7 @@ TEST_F(StoreChangeTest, AnInnerLevelPutsBackWhatItsWritesReached) {
     fs::create_directories("user");
     WriteFileBytes("user/store.bin", Pattern(50000, 's'));
     ASSERT_EQ(StoreBeginBatch(), 1);
-    UniqueStoreFile store(StoreOpen("user/store.bin", "r+b"));
+    StoreStream store = StoreOpen("user/store.bin", "r+b");
     ASSERT_EQ(StoreWriteAt(store.get(), 100, "batch", 5), 1);
     std::string before = Pattern(50000, 's');
     before.replace(100, 5, "batch");
@@ -1105,7 +1105,7 @@ TEST_F(StoreChangeTest, APowerLossKeepsWhatWasSaidToBeDone) {
         if (!StoreBeginBatch()) return 0;
         bool grew;
         {
-            UniqueStoreFile grown(StoreOpen("user/alone.bin", "r+b"));
+            StoreStream grown = StoreOpen("user/alone.bin", "r+b");
             grew = grown && StoreAppendWithUndo(grown.get(), " and more", 9);
         }
         return StoreEndBatch() && grew ? 1 : 0;
@@ -1143,7 +1143,7 @@ TEST_F(StoreChangeTest, APowerLossAfterACommitKeepsIt) {
             int ok = 0;
             {
                 StoreChange change;
-                UniqueStoreFile small(StoreOpen("user/small.bin", "r+b"));
+                StoreStream small = StoreOpen("user/small.bin", "r+b");
                 ok = small && StoreWriteAt(small.get(), 0, "S", 1);
                 small.reset();
                 ok = ok && change.Commit();
@@ -1224,7 +1224,7 @@ TEST_F(StoreChangeTest, ARollbackThatCannotWriteKeepsTheJournalAndCutsNothing) {
     const std::string before = Tree();
     {
         StoreChange change;
-        UniqueStoreFile pix(StoreOpen("pix.bin", "r+b"));
+        StoreStream pix = StoreOpen("pix.bin", "r+b");
         ASSERT_EQ(StoreAppendWithUndo(pix.get(), "entry two", 9), 1);
         ASSERT_EQ(StoreWriteAt(pix.get(), 0, "\x02", 1), 1);
         StoreFaultArm(1, kStoreFaultWritesFail, 0);
@@ -1264,7 +1264,7 @@ TEST_F(StoreChangeTest, ACommitWhoseLastSyncFailsKeepsTheChange) {
         {
             StoreChange change;
             ASSERT_TRUE(change.Begun());
-            UniqueStoreFile instruments(StoreOpen("user/instr.bin", "r+b"));
+            StoreStream instruments = StoreOpen("user/instr.bin", "r+b");
             ASSERT_EQ(StoreAppendWithUndo(instruments.get(), ", and a third", 13), 1);
             instruments.reset();
             ASSERT_EQ(StoreReplaceWith("user/charts.bin", "charts", 6), 1);
@@ -1415,7 +1415,7 @@ TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
     ASSERT_NE(Tree(), before);
     // As the library of a new run: the first store file it opens.
     StoreChangeForgetFolder();
-    UniqueStoreFile first(StoreOpen("user/small.bin", "r+b"));
+    StoreStream first = StoreOpen("user/small.bin", "r+b");
     EXPECT_EQ(Tree(), before);
     EXPECT_EQ(ReadFileBytes(kStoreProgramLogPath), "Journal: an interrupted change of 7 files was rolled back\n");
 }
@@ -1470,7 +1470,7 @@ TEST_F(StoreChangeTest, RecoveryRemovesOnlyTheTemporaryFilesOfTheLayer) {
     for (const std::string& path : kept) ASSERT_TRUE(WriteFileBytes(path, "kept"));
 
     StoreChangeForgetFolder();
-    UniqueStoreFile first(StoreOpen("user/charts.bin", "r+b"));
+    StoreStream first = StoreOpen("user/charts.bin", "r+b");
     EXPECT_TRUE(fs::exists("user/charts.bin.tmp"));
     first.reset();
     EXPECT_EQ(StoreRecover(), kStoreRecoveryNone);
@@ -1551,10 +1551,10 @@ std::string TwoBlockJournal(std::size_t* second) {
     std::size_t first = 0;
     {
         StoreChange change;
-        UniqueStoreFile a(StoreOpen("a.bin", "r+b"));
+        StoreStream a = StoreOpen("a.bin", "r+b");
         StoreWriteAt(a.get(), 0, "a1", 2);
         first = fs::file_size(kStoreJournalPath);
-        UniqueStoreFile b(StoreOpen("b.bin", "r+b"));
+        StoreStream b = StoreOpen("b.bin", "r+b");
         StoreWriteAt(b.get(), 0, "b1", 2);
         a.reset();
         b.reset();
@@ -1868,7 +1868,7 @@ TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     WriteFileBytes("user/big.bin", Pattern(100000, 'b'));
     {
         StoreChange change;
-        UniqueStoreFile big(StoreOpen("user/big.bin", "r+b"));
+        StoreStream big = StoreOpen("user/big.bin", "r+b");
         ASSERT_EQ(StoreWriteAt(big.get(), 0, "HEAD", 4), 1);
         big.reset();
         StoreFaultArm(1, kStoreFaultCrash, 0);
@@ -1917,8 +1917,8 @@ TEST_F(StoreChangeTest, EveryPathAChangeWritesIsJournalledOrRefused) {
     {
         StoreChange change;
         EXPECT_EQ(StoreOpen((deep + "/x.bin").c_str(), "wb"), nullptr);
-        UniqueStoreFile made(StoreOpen("user/../x.bin", "wb"));
-        EXPECT_NE(made, nullptr);
+        StoreStream made = StoreOpen("user/../x.bin", "wb");
+        EXPECT_NE(made.get(), nullptr);
         EXPECT_EQ(StoreMakeFolder("user/../made"), 1);
         made.reset();
         EXPECT_EQ(change.Rollback(), 1);
@@ -1944,8 +1944,8 @@ TEST_F(StoreChangeTest, AnotherProgramsOpenChangeIsNotRolledBack) {
     ASSERT_TRUE(fs::exists(kStoreJournalPath));
     StoreChangeForgetFolder();
     {
-        UniqueFile file(StoreOpen("instr.bin", "rb"));  // the library's first open in the folder
-        EXPECT_TRUE(file);
+        StoreStream file = StoreOpen("instr.bin", "rb");  // the library's first open in the folder
+        EXPECT_TRUE(file.get());
     }
     EXPECT_EQ(ReadFileBytes("instr.bin"), "");
     EXPECT_TRUE(fs::exists(kStoreJournalPath));

@@ -51,14 +51,14 @@ TEST_F(StoreFileTest, ReplacementCommitsByRenameAndAbortKeepsTheOldFile) {
     {
         StoreReplacement r;
         ASSERT_NE(StoreBeginReplace(&r, "store.bin", "other.tmp"), nullptr);
-        StoreWriteHere(r.file, "discarded", 9);
+        StoreWriteHere(r.file.get(), "discarded", 9);
         StoreAbortReplace(&r);
     }
     {
         // Leaving the scope without a commit aborts as well.
         StoreReplacement r;
         ASSERT_NE(StoreBeginReplace(&r, "store.bin"), nullptr);
-        StoreWriteHere(r.file, "discarded", 9);
+        StoreWriteHere(r.file.get(), "discarded", 9);
     }
     EXPECT_EQ(ReadFileBytes("store.bin"), "new");
     EXPECT_FALSE(fs::exists("other.tmp"));
@@ -74,7 +74,7 @@ TEST_F(StoreFileTest, EveryFailingStepOfACommitKeepsTheOldFile) {
             StoreFaultArm(k, mode, 2);
             StoreReplacement r;
             int committed = 0;
-            if (StoreBeginReplace(&r, "store.bin") && StoreWriteHere(r.file, "newer", 5))
+            if (StoreBeginReplace(&r, "store.bin") && StoreWriteHere(r.file.get(), "newer", 5))
                 committed = StoreCommitReplace(&r);
             else
                 StoreAbortReplace(&r);
@@ -89,13 +89,13 @@ TEST_F(StoreFileTest, EveryFailingStepOfACommitKeepsTheOldFile) {
 
 TEST_F(StoreFileTest, FailedOverwriteIsUndone) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "0123456789"));
-    FILE* f = StoreOpen("f.bin", "r+b");
-    ASSERT_NE(f, nullptr);
+    StoreStream f = StoreOpen("f.bin", "r+b");
+    ASSERT_NE(f.get(), nullptr);
     StoreFaultArm(1, kStoreFaultSingle, 3);
-    EXPECT_EQ(StoreOverwrite(f, 2, "abcdef", 6), 0);
+    EXPECT_EQ(StoreOverwrite(f.get(), 2, "abcdef", 6), 0);
     EXPECT_EQ(StoreFaultFired(), 1);
-    EXPECT_EQ(StoreOverwrite(f, 8, "XYZ", 3), 1);  // later calls work again
-    std::fclose(f);
+    EXPECT_EQ(StoreOverwrite(f.get(), 8, "XYZ", 3), 1);  // later calls work again
+    f.reset();
     EXPECT_EQ(ReadFileBytes("f.bin"), "01234567XYZ");
 
     // In crash mode the undo cannot run either: the first bytes of the failed
@@ -104,9 +104,9 @@ TEST_F(StoreFileTest, FailedOverwriteIsUndone) {
     f = StoreOpen("f.bin", "r+b");
     StoreFaultReset();
     StoreFaultArm(1, kStoreFaultCrash, 3);
-    EXPECT_EQ(StoreOverwrite(f, 2, "abcdef", 6), 0);
-    EXPECT_EQ(StoreWriteAt(f, 0, "Q", 1), 0);
-    std::fclose(f);
+    EXPECT_EQ(StoreOverwrite(f.get(), 2, "abcdef", 6), 0);
+    EXPECT_EQ(StoreWriteAt(f.get(), 0, "Q", 1), 0);
+    f.reset();
     EXPECT_EQ(ReadFileBytes("f.bin"), "01abc56789");
 }
 
@@ -123,19 +123,19 @@ TEST_F(StoreFileTest, PositionsStayWhereTheCallsLeaveThem) {
         if (inChange) {
             ASSERT_TRUE(change.emplace().Begun());
         }
-        FILE* f = StoreOpen("f.bin", "r+b");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(StoreOverwrite(f, 2, "ab", 2), 1);
-        EXPECT_EQ(StoreWriteHere(f, "c", 1), 1);  // at 4
-        EXPECT_EQ(StoreHoldsSlots(f, 0, 1, 10), 1);
-        EXPECT_EQ(StoreFileSize(f), 10);
-        EXPECT_EQ(StoreWriteAt(f, 8, "xyz", 3), 1);
-        EXPECT_EQ(StoreWriteHere(f, "!", 1), 1);  // at 11
-        EXPECT_EQ(StoreAppendWithUndo(f, "+", 1), 1);
-        EXPECT_EQ(StoreWriteHere(f, "e", 1), 1);  // after the appended byte
+        StoreStream f = StoreOpen("f.bin", "r+b");
+        ASSERT_NE(f.get(), nullptr);
+        EXPECT_EQ(StoreOverwrite(f.get(), 2, "ab", 2), 1);
+        EXPECT_EQ(StoreWriteHere(f.get(), "c", 1), 1);  // at 4
+        EXPECT_EQ(StoreHoldsSlots(f.get(), 0, 1, 10), 1);
+        EXPECT_EQ(StoreFileSize(f.get()), 10);
+        EXPECT_EQ(StoreWriteAt(f.get(), 8, "xyz", 3), 1);
+        EXPECT_EQ(StoreWriteHere(f.get(), "!", 1), 1);  // at 11
+        EXPECT_EQ(StoreAppendWithUndo(f.get(), "+", 1), 1);
+        EXPECT_EQ(StoreWriteHere(f.get(), "e", 1), 1);  // after the appended byte
         char two[2] = {};
-        EXPECT_EQ(StoreReadAt(f, 0, two, 2), 1);
-        EXPECT_EQ(StoreWriteHere(f, "Q", 1), 1);  // at 2, after the read
+        EXPECT_EQ(StoreReadAt(f.get(), 0, two, 2), 1);
+        EXPECT_EQ(StoreWriteHere(f.get(), "Q", 1), 1);  // at 2, after the read
         EXPECT_EQ(StoreClose(f), 1);
         EXPECT_EQ(ReadFileBytes("f.bin"), "01Qbc567xyz!+e");
         if (change) {
@@ -187,8 +187,8 @@ TEST_F(StoreFileTest, TheReadersTakeAFileWholeOrAtOffsetsWhateverItsLetterCase) 
     EXPECT_EQ(reader.ReadAt(9, got, sizeof got), 0u);
     EXPECT_EQ(reader.ReadAt(-1, got, sizeof got), 0u);
     // The stream it hands over reads from the start; the reader holds nothing then.
-    UniqueFile stream(reader.TakeStream());
-    ASSERT_TRUE(stream);
+    StoreStream stream = reader.TakeStream();
+    ASSERT_TRUE(stream.get());
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(std::fread(got, 1, 2, stream.get()), 2u);
     EXPECT_EQ(std::string(got, 2), "ab");
@@ -207,13 +207,13 @@ TEST_F(StoreFileTest, TheReadersTakeAFileWholeOrAtOffsetsWhateverItsLetterCase) 
 TEST_F(StoreFileTest, FailedAppendIsCutBack) {
     auto append = [](int mode, std::size_t partial) {
         EXPECT_TRUE(WriteFileBytes("f.txt", "line 1\n"));
-        FILE* f = StoreOpen("f.txt", "r+b");
-        EXPECT_NE(f, nullptr);
+        StoreStream f = StoreOpen("f.txt", "r+b");
+        EXPECT_NE(f.get(), nullptr);
         StoreFaultReset();
         if (mode) StoreFaultArm(1, mode, partial);
-        const int result = StoreAppendWithUndo(f, "line 2\n", 7);
+        const int result = StoreAppendWithUndo(f.get(), "line 2\n", 7);
         const long calls = StoreFaultCalls();
-        std::fclose(f);
+        f.reset();
         StoreFaultReset();
         return std::make_pair(result, calls);
     };
@@ -230,16 +230,16 @@ TEST_F(StoreFileTest, FailedAppendIsCutBack) {
 
 TEST_F(StoreFileTest, UndoLogPutsBackEveryLoggedWrite) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "aaaa"));
-    FILE* f = StoreOpen("f.bin", "r+b");
-    ASSERT_NE(f, nullptr);
+    StoreStream f = StoreOpen("f.bin", "r+b");
+    ASSERT_NE(f.get(), nullptr);
     StoreUndoLog log;
-    ASSERT_EQ(StoreLoggedWrite(&log, f, 4, "tail", 4), 1);  // beyond the old end
-    ASSERT_EQ(StoreLoggedWrite(&log, f, 0, "HH", 2), 1);
+    ASSERT_EQ(StoreLoggedWrite(&log, f.get(), 4, "tail", 4), 1);  // beyond the old end
+    ASSERT_EQ(StoreLoggedWrite(&log, f.get(), 0, "HH", 2), 1);
     StoreFaultArm(1, kStoreFaultSingle, 1);
-    EXPECT_EQ(StoreLoggedWrite(&log, f, 1, "zzz", 3), 0);
+    EXPECT_EQ(StoreLoggedWrite(&log, f.get(), 1, "zzz", 3), 0);
     StoreFaultReset();
-    EXPECT_EQ(StoreUndoAll(&log, f), 1);
-    std::fclose(f);
+    EXPECT_EQ(StoreUndoAll(&log, f.get()), 1);
+    f.reset();
     // The bytes that existed are back; the grown tail lies beyond them.
     EXPECT_EQ(ReadFileBytes("f.bin"), "aaaatail");
 }
@@ -251,10 +251,10 @@ TEST_F(StoreFileTest, DeleteRecordShiftsDownAndIsUndoneAtEveryFailure) {
     expected += original.substr(2 + 4 * size, size);  // the stale last slot
 
     auto runDelete = [&]() {
-        FILE* f = StoreOpen("f.bin", "r+b");
+        StoreStream f = StoreOpen("f.bin", "r+b");
         if (!f) return 0;
-        int r = StoreDeleteRecord(f, 2, size, 1, 5, 0, "hd", 2);
-        std::fclose(f);
+        int r = StoreDeleteRecord(f.get(), 2, size, 1, 5, 0, "hd", 2);
+        f.reset();
         return r;
     };
 
@@ -277,10 +277,10 @@ TEST_F(StoreFileTest, DeleteRecordShiftsDownAndIsUndoneAtEveryFailure) {
 
     // The last record: only the count changes.
     ASSERT_TRUE(WriteFileBytes("f.bin", original));
-    FILE* f = StoreOpen("f.bin", "r+b");
-    EXPECT_EQ(StoreDeleteRecord(f, 2, size, 4, 5, 0, "hd", 2), 1);
-    EXPECT_EQ(StoreDeleteRecord(f, 2, size, 5, 5, 0, "hd", 2), 0);
-    std::fclose(f);
+    StoreStream f = StoreOpen("f.bin", "r+b");
+    EXPECT_EQ(StoreDeleteRecord(f.get(), 2, size, 4, 5, 0, "hd", 2), 1);
+    EXPECT_EQ(StoreDeleteRecord(f.get(), 2, size, 5, 5, 0, "hd", 2), 0);
+    f.reset();
     EXPECT_EQ(ReadFileBytes("f.bin"), "hd" + original.substr(2));
 }
 
@@ -291,10 +291,10 @@ TEST_F(StoreFileTest, InsertRecordShiftsUpAndKeepsEveryRecordCounted) {
     const std::string added(size, 'N');
     auto slotOf = [&](const std::string& bytes, int i) { return bytes.substr(2 + size * i, size); };
     auto runInsert = [&](uint32_t slot) {
-        FILE* f = StoreOpen("f.bin", "r+b");
+        StoreStream f = StoreOpen("f.bin", "r+b");
         if (!f) return 0;
-        int r = StoreInsertRecord(f, 2, size, slot, 5, 0, "hd", 2, added.data());
-        std::fclose(f);
+        int r = StoreInsertRecord(f.get(), 2, size, slot, 5, 0, "hd", 2, added.data());
+        f.reset();
         return r;
     };
     for (uint32_t slot : {0u, 2u, 4u, 5u}) {
@@ -380,11 +380,11 @@ TEST_F(StoreFileTest, InsideAChangeAMissingFileIsCreatedInPlace) {
     fs::create_directories("user");
     StoreChange change;
     ASSERT_TRUE(change.Begun());
-    FILE* opened = nullptr;
+    StoreStream opened;
     ASSERT_EQ(StoreCreateIfMissing("user/new.bin", "abc", 3, &opened), 1);
-    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened.get(), nullptr);
     EXPECT_FALSE(fs::exists("user/new.bin.tmp"));
-    EXPECT_EQ(StoreWriteAt(opened, 3, "d", 1), 1);
+    EXPECT_EQ(StoreWriteAt(opened.get(), 3, "d", 1), 1);
     EXPECT_EQ(StoreClose(opened), 1);
     EXPECT_EQ(ReadFileBytes("user/new.bin"), "abcd");
     EXPECT_EQ(change.Rollback(), 1);
@@ -424,27 +424,27 @@ TEST_F(StoreFileTest, CopyFileResults) {
 
 TEST_F(StoreFileTest, FaultHookSingleAndCrashModes) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "...................."));
-    FILE* f = StoreOpen("f.bin", "r+b");
-    ASSERT_NE(f, nullptr);
+    StoreStream f = StoreOpen("f.bin", "r+b");
+    ASSERT_NE(f.get(), nullptr);
     StoreFaultReset();
     StoreFaultArm(2, kStoreFaultSingle, 2);
-    EXPECT_EQ(StoreWriteAt(f, 0, "AAAA", 4), 1);
-    EXPECT_EQ(StoreWriteAt(f, 4, "BBBB", 4), 0);  // the second call: 2 bytes reach the file
-    EXPECT_EQ(StoreWriteAt(f, 8, "CCCC", 4), 1);
+    EXPECT_EQ(StoreWriteAt(f.get(), 0, "AAAA", 4), 1);
+    EXPECT_EQ(StoreWriteAt(f.get(), 4, "BBBB", 4), 0);  // the second call: 2 bytes reach the file
+    EXPECT_EQ(StoreWriteAt(f.get(), 8, "CCCC", 4), 1);
     EXPECT_EQ(StoreFaultCalls(), 3);
     EXPECT_EQ(StoreFaultSyncs(), 0);
 
     StoreFaultReset();
     StoreFaultArm(1, kStoreFaultCrash, 1);
-    EXPECT_EQ(StoreWriteAt(f, 12, "DDDD", 4), 0);
-    EXPECT_EQ(StoreWriteAt(f, 16, "EEEE", 4), 0);
+    EXPECT_EQ(StoreWriteAt(f.get(), 12, "DDDD", 4), 0);
+    EXPECT_EQ(StoreWriteAt(f.get(), 16, "EEEE", 4), 0);
     EXPECT_EQ(StoreRemove("f.bin"), 0);
     EXPECT_EQ(StoreOpen("g.bin", "wb"), nullptr);
     EXPECT_EQ(StoreMakeFolder("folder"), 0);
     // Reads still work after a crash.
     char buf[4];
-    EXPECT_EQ(StoreReadAt(f, 0, buf, 4), 1);
-    std::fclose(f);
+    EXPECT_EQ(StoreReadAt(f.get(), 0, buf, 4), 1);
+    f.reset();
     EXPECT_EQ(ReadFileBytes("f.bin"), "AAAABB..CCCCD.......");
     EXPECT_FALSE(fs::exists("g.bin"));
     EXPECT_FALSE(fs::exists("folder"));
@@ -468,14 +468,14 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
         WriteFileBytes("f/sub/away.bin", "away");
     };
     auto run = [] {
-        UniqueStoreFile synced(StoreOpen("synced.bin", "r+b"));
+        StoreStream synced = StoreOpen("synced.bin", "r+b");
         StoreWriteAt(synced.get(), 0, "NEW", 3);
         StoreSync(synced.get());  // kept: "NEW synced"
-        UniqueStoreFile unsynced(StoreOpen("unsynced.bin", "r+b"));
+        StoreStream unsynced = StoreOpen("unsynced.bin", "r+b");
         StoreWriteAt(unsynced.get(), 0, "NEW", 3);    // lost
         StoreRename("renamed.bin", "other.bin");      // its folder not synced: back
         StoreReplaceWith("f/whole.bin", "whole", 5);  // synced with its folder: kept
-        UniqueStoreFile made(StoreOpen("made.bin", "w+b"));
+        StoreStream made = StoreOpen("made.bin", "w+b");
         StoreWriteHere(made.get(), "made", 4);
         StoreSync(made.get());                          // its bytes synced, its name not: lost
         StoreRemove("removed.bin");                     // back
@@ -515,7 +515,7 @@ TEST_F(StoreFileTest, APowerLossKeepsWhatWasSyncedOnly) {
 TEST_F(StoreFileTest, WhenWritesFailCutsRemovalsAndRenamesStillWork) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "0123456789"));
     ASSERT_TRUE(WriteFileBytes("g.bin", "g"));
-    UniqueStoreFile f(StoreOpen("f.bin", "r+b"));
+    StoreStream f = StoreOpen("f.bin", "r+b");
     StoreFaultReset();
     StoreFaultArm(1, kStoreFaultWritesFail, 2);
     EXPECT_EQ(StoreTruncate(f.get(), 8), 1);  // the first call, yet no write
@@ -544,7 +544,7 @@ TEST_F(StoreFileTest, AFailedCallIsNotedWithItsFileAndReason) {
     ASSERT_TRUE(WriteFileBytes("f.bin", "0123"));
     long mark = StoreFailedCalls();
     EXPECT_EQ(StoreFailureSince(mark), "");
-    UniqueStoreFile f(StoreOpen("f.bin", "r+b"));
+    StoreStream f = StoreOpen("f.bin", "r+b");
     StoreFaultReset();
     StoreFaultArm(1, kStoreFaultSingle, 0);
     EXPECT_EQ(StoreWriteAt(f.get(), 0, "ab", 2), 0);
@@ -645,8 +645,8 @@ TEST_F(StoreFileTest, RealSyncsReachTheDiskAndTheSyncedFilesSurviveAReopen) {
     EXPECT_EQ(StoreFaultSyncs(), 2 + 7);
     const char* const written[][2] = {{"store.bin", "synced"}, {"first.bin", "one"}, {"second.bin", "two"}};
     for (const auto& [path, bytes] : written) {
-        UniqueStoreFile file(StoreOpen(path, "rb"));
-        ASSERT_TRUE(file) << path;
+        StoreStream file = StoreOpen(path, "rb");
+        ASSERT_TRUE(file.get()) << path;
         std::string read;
         EXPECT_EQ(StoreReadAll(file.get(), &read), 1) << path;
         EXPECT_EQ(read, bytes) << path;

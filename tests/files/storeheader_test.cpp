@@ -296,9 +296,9 @@ TEST_F(StoreHeaderFaults, HeaderWritesLeaveTheOldFileOnAnyFailure) {
     auto headerFile = [] {
         StoreFileHeader header;
         FillStoreHeader(&header, kExchangeNotes, "Notes", "about");
-        FILE* f = StoreOpen("x.pkg", "w+b");
-        WriteStoreHeader(f, &header, "about");
-        StoreWriteHere(f, "entries", 7);
+        StoreStream f = StoreOpen("x.pkg", "w+b");
+        WriteStoreHeader(f.get(), &header, "about");
+        StoreWriteHere(f.get(), "entries", 7);
         StoreClose(f);
     };
     auto state = [] { return WholeFileState("x.pkg"); };
@@ -313,11 +313,11 @@ TEST_F(StoreHeaderFaults, HeaderWritesLeaveTheOldFileOnAnyFailure) {
          true},
         {"counter update", headerFile,
          [] {
-             FILE* f = StoreOpen("x.pkg", "r+b");
+             StoreStream f = StoreOpen("x.pkg", "r+b");
              if (!f) return 0;
              StoreFileHeader buffer;
-             const int result = UpdateStoreHeaderCounts(f, &buffer, 1, 2, 3, 4, 5);
-             std::fclose(f);
+             const int result = UpdateStoreHeaderCounts(f.get(), &buffer, 1, 2, 3, 4, 5);
+             f.reset();
              return result;
          },
          state, true},

@@ -118,7 +118,7 @@ TEST_F(StoreLinksTest, NothingIsWrittenThroughALinkAtANameTheLayerMakes) {
          [] { return StoreReplaceWith("user/eyep.bin", "echo PWN\n", 9); }, true},
         {"a new record's name", "user/log/r.bin", false, "user/log/r.bin",
          [] {
-             UniqueStoreFile file(StoreOpenAsSpelled("user/log/r.bin", "w+b"));
+             StoreStream file = StoreOpenAsSpelled("user/log/r.bin", "w+b");
              return file && StoreWriteHere(file.get(), "record", 6) ? 1 : 0;
          },
          false},
@@ -216,12 +216,12 @@ TEST_F(StoreLinksTest, AStoreFileThatIsALinkIsRefusedBeforeTheChange) {
     const std::vector<Row> rows = {
         {"updated in place", "opening",
          [] {
-             UniqueStoreFile file(StoreOpen("user/instr.bin", "r+b"));
+             StoreStream file = StoreOpen("user/instr.bin", "r+b");
              return file && StoreWriteAt(file.get(), 0, "NEW", 3) ? 1 : 0;
          }},
         {"emptied and written", "opening",
          [] {
-             UniqueStoreFile file(StoreOpen("user/instr.bin", "wb"));
+             StoreStream file = StoreOpen("user/instr.bin", "wb");
              return file && StoreWriteHere(file.get(), "NEW", 3) ? 1 : 0;
          }},
         {"replaced", "replacing", [] { return StoreReplaceWith("user/instr.bin", "NEW", 3); }},
@@ -376,11 +376,11 @@ TEST_F(StoreLinksTest, NothingIsWrittenThroughAFolderLinkBelowTheWorkingFoldersO
         int (*op)(const char* path);
     };
     auto make = [](const char* path) {
-        UniqueStoreFile file(StoreOpenAsSpelled(path, "w+b"));
+        StoreStream file = StoreOpenAsSpelled(path, "w+b");
         return file && StoreWriteHere(file.get(), "made", 4) ? 1 : 0;
     };
     auto update = [](const char* path) {
-        UniqueStoreFile file(StoreOpen(path, "r+b"));
+        StoreStream file = StoreOpen(path, "r+b");
         return file && StoreWriteAt(file.get(), 0, "NEW", 3) ? 1 : 0;
     };
     auto replace = [](const char* path) { return StoreReplaceWith(path, "echo PWN\n", 9); };
@@ -487,11 +487,11 @@ TEST_F(StoreLinksTest, AUserFolderLinkIsFollowedInRecoveryWhileItIsTheOneRecorde
             StoreChange change;
             ASSERT_TRUE(change.Begun());
             ASSERT_EQ(StoreReplaceWith("user/loc.bin", "new sites", 9), 1);
-            UniqueStoreFile entry(StoreOpen("user/log/1.bin", "r+b"));
+            StoreStream entry = StoreOpen("user/log/1.bin", "r+b");
             ASSERT_TRUE(entry);
             ASSERT_EQ(StoreWriteAt(entry.get(), 0, "ENTRY", 5), 1);
             entry.reset();
-            UniqueStoreFile made(StoreOpenAsSpelled("user/log/2.bin", "w+b"));
+            StoreStream made = StoreOpenAsSpelled("user/log/2.bin", "w+b");
             ASSERT_TRUE(made);
             made.reset();
             StoreFaultArm(1, kStoreFaultCrash, 0);
@@ -575,7 +575,7 @@ TEST_F(StoreLinksTest, AUserFolderLinkChangedDuringAChangeIsNotFollowed) {
             if (StoreReplaceWith("user/loc.bin", "new sites", 9) != 1) return -1;
             fs::remove("user");
             fs::create_directory_symlink(other, "user");
-            UniqueStoreFile made(StoreOpenAsSpelled("user/new.bin", "w+b"));
+            StoreStream made = StoreOpenAsSpelled("user/new.bin", "w+b");
             fs::remove("user");
             fs::create_directory_symlink(disk, "user");
             return made ? 1 : 0;

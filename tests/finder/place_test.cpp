@@ -430,13 +430,13 @@ protected:
         uint32_t count = 0;
         OrbitRecord work;
         if (type == kObjectUserComet) {
-            UniqueFile store(OpenSupplementalCometStore(&count));
+            StoreStream store = OpenSupplementalCometStore(&count);
             return ComputeSupplementalCometPosition(store.get(), &context, static_cast<uint16_t>(id), nullptr, 0, ra,
                                                     dec, nullptr, delta, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                     nullptr, &work, nullptr);
         }
         if (type == kObjectUserMinorPlanet) {
-            UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+            StoreStream store = OpenSupplementalMinorPlanetStore(&count);
             return ComputeSupplementalMinorPlanetPosition(store.get(), &context, id, nullptr, ra, dec, nullptr, delta,
                                                           nullptr, nullptr, nullptr, &work, nullptr);
         }

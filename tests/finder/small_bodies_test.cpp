@@ -285,14 +285,14 @@ protected:
     // The places that the stores give.
     int MinorPlanetAt(uint32_t id, double* ra, double* dec, double* delta, double* magnitude) {
         uint32_t count = 0;
-        UniqueFile store(OpenSupplementalMinorPlanetStore(&count));
+        StoreStream store = OpenSupplementalMinorPlanetStore(&count);
         OrbitRecord work;
         return ComputeSupplementalMinorPlanetPosition(store.get(), &context_, id, nullptr, ra, dec, nullptr, delta,
                                                       nullptr, magnitude, nullptr, &work, nullptr);
     }
     int CometAt(uint16_t id, double* ra, double* dec, double* delta, double* magnitude, double* tailScale) {
         uint32_t count = 0;
-        UniqueFile store(OpenSupplementalCometStore(&count));
+        StoreStream store = OpenSupplementalCometStore(&count);
         OrbitRecord work;
         return ComputeSupplementalCometPosition(store.get(), &context_, id, nullptr, 0, ra, dec, nullptr, delta,
                                                 nullptr, magnitude, tailScale, nullptr, nullptr, nullptr, &work,

@@ -61,13 +61,13 @@ void Attachments(const PerObjectStore& store) {
     uint8_t marks[64] = {};
     MarkUserIds(store, 12, marks, sizeof marks);
     for (const ObjectRecord* rec : {&star, &user}) {
-        FILE* file = OpenObjectFile(store, rec);
-        ReadLines(file);
+        StoreStream file = OpenObjectFile(store, rec);
+        ReadLines(file.get());
         if (file) {
             char first[kObjectLineSize], second[kObjectLineSize];
-            std::rewind(file);
-            ReadObjectLineAt(file, 5, first, second);
-            std::fclose(file);
+            std::rewind(file.get());
+            ReadObjectLineAt(file.get(), 5, first, second);
+            file.reset();
         }
     }
     FindObjectRegistryEntry(store, "Spring links", nullptr);
@@ -89,19 +89,19 @@ void Attachments(const PerObjectStore& store) {
 
 void Plots() {
     uint32_t count = 0;
-    FILE* file = OpenPlotFile(&count);
+    StoreStream file = OpenPlotFile(&count);
     if (!file) return;
     PlotRecord record{};
-    if (SeekFirstPlotRecord(file)) {
-        for (uint32_t i = 0; i < count && i < 1000 && ReadNextPlotRecord(file, &record); ++i) {}
+    if (SeekFirstPlotRecord(file.get())) {
+        for (uint32_t i = 0; i < count && i < 1000 && ReadNextPlotRecord(file.get(), &record); ++i) {}
     }
-    FindPlotRecord(file, "m31.jpg", &record);
+    FindPlotRecord(file.get(), "m31.jpg", &record);
     PlotRecord added{};
     BuildPlotRecord(&added, "M42", kPlotImageJpeg, 5.5, -5.4, 1.0, 640, 480, 0.0, 0, "Orion");
-    AddOrReplacePlotRecord(file, &added);
-    if (ReadPlotRecord(file, &record, 0)) WritePlotRecord(file, &record, 0);
-    DeletePlotRecord(file, 0);
-    std::fclose(file);
+    AddOrReplacePlotRecord(file.get(), &added);
+    if (ReadPlotRecord(file.get(), &record, 0)) WritePlotRecord(file.get(), &record, 0);
+    DeletePlotRecord(file.get(), 0);
+    file.reset();
     SetAllPlotsShown(1);
     TogglePlotShownByName("m42.jpg");
     IsPlotShownByName("m31.jpg");
@@ -134,7 +134,7 @@ void LinkPackage() {
     StoreFileHeader header;
     if (ImportLinkPackage("in.nvx", &header, &description, CountSteps) >= 0) std::free(description);
     ImportLinkPackage("in.nvx", nullptr, nullptr, nullptr);
-    UniqueStoreFile out(StoreOpen("out.nvx", "w+b"));
+    StoreStream out = StoreOpen("out.nvx", "w+b");
     const ObjectRecord star = ferrimo::test::AttachmentObject(5, 2071, kClassStar);
     const ObjectRecord user = ferrimo::test::AttachmentObject(12, 1, kClassStar);
     ExportObjectLinks(out.get(), &star);
@@ -147,7 +147,7 @@ void ImagePackage() {
     char* description = nullptr;
     if (ImportImagePackage("target", "in.nvx", nullptr, &description, CountSteps) >= 0) std::free(description);
     ImportImagePackage(nullptr, "in.nvx", nullptr, nullptr, nullptr);
-    UniqueStoreFile out(StoreOpen("out.nvx", "w+b"));
+    StoreStream out = StoreOpen("out.nvx", "w+b");
     const ObjectRecord galaxy = ferrimo::test::AttachmentObject(6, 31, kClassGalaxy);
     ExportObjectImages(out.get(), &galaxy);
 }

@@ -64,7 +64,7 @@ EventRecord FixedEvent() {
 
 void Run(uint8_t kind) {
     EventFileHead head = Head(kind);
-    FILE* file = OpenEventFile(&head);
+    StoreStream file = OpenEventFile(&head);
     if (!file) return;
     const int32_t stored = head.count, bodies = head.bodyCount;
     if (stored < 0 || bodies < 0 || bodies > kMaxListedBodies) __builtin_trap();
@@ -72,7 +72,7 @@ void Run(uint8_t kind) {
     EventRecord record;
     const int32_t count = std::min(stored, kMaxRecords);
     for (int32_t i = -1; i <= count; ++i) {
-        if (!ReadEventRecord(file, i, &record)) continue;
+        if (!ReadEventRecord(file.get(), i, &record)) continue;
         const int32_t subEvents = record.subEventCount;
         if (subEvents < 0 || subEvents > kMaxSubEvents) __builtin_trap();
         GetEventCategory(&record);
@@ -94,34 +94,34 @@ void Run(uint8_t kind) {
             CheckTerminated(line, sizeof line);
         }
         int32_t slot = 0;
-        FindEventSlot(file, &record, count, &slot);
+        FindEventSlot(file.get(), &record, count, &slot);
     }
-    std::fseek(file, kEventHeadSize, SEEK_SET);
-    for (int k = 0; k <= count && FindNextMarkedEvent(file, &head, &record); ++k) {}
-    std::fclose(file);
-    if (FILE* records = OpenEventRecords(&head)) {
-        const bool read = ReadEventRecord(records, 0, &record);
-        std::fclose(records);
+    std::fseek(file.get(), kEventHeadSize, SEEK_SET);
+    for (int k = 0; k <= count && FindNextMarkedEvent(file.get(), &head, &record); ++k) {}
+    file.reset();
+    if (StoreStream records = OpenEventRecords(&head)) {
+        const bool read = ReadEventRecord(records.get(), 0, &record);
+        records.reset();
         if (read) SortSubEvents(&head, &record, 0);
     }
     file = OpenEventFile(&head);
     if (!file) return;
     const EventRecord event = FixedEvent();
-    InsertEventRecord(file, &head, &event);
-    InsertEventRecord(file, &head, &event);
+    InsertEventRecord(file.get(), &head, &event);
+    InsertEventRecord(file.get(), &head, &event);
     EventRecord later = event;
     later.time += 1.0;
     later.subEvents[0].time += 1.0;
-    InsertEventRecord(file, &head, &later);
-    DeleteEventRecord(file, &head, 0);
-    DeleteEventRecord(file, &head, head.count);
-    std::fclose(file);
+    InsertEventRecord(file.get(), &head, &later);
+    DeleteEventRecord(file.get(), &head, 0);
+    DeleteEventRecord(file.get(), &head, head.count);
+    file.reset();
     DeleteEventsOfCategory(&head, &event);
     WriteEventHead(&head);
-    if (FILE* records = OpenEventRecords(&head)) {
+    if (StoreStream records = OpenEventRecords(&head)) {
         const int32_t kept = head.count;
-        for (int32_t i = 0; i < std::min(kept, kMaxRecords) && ReadEventRecord(records, i, &record); ++i) {}
-        std::fclose(records);
+        for (int32_t i = 0; i < std::min(kept, kMaxRecords) && ReadEventRecord(records.get(), i, &record); ++i) {}
+        records.reset();
     }
     if (kind == kEventSetCustom) {
         for (uint8_t mode = 0; mode <= 4; ++mode) {
@@ -135,17 +135,17 @@ void Run(uint8_t kind) {
 // one by one in the file or in a run in memory; the file's bytes afterwards.
 std::string InsertFixedEvents(uint8_t kind, bool inRun) {
     EventFileHead head = Head(kind);
-    FILE* file = RewriteEventHead(&head);
+    StoreStream file = RewriteEventHead(&head);
     if (!file) return {};
-    const bool run = inRun && BeginEventInserts(file, &head) == 1;
+    const bool run = inRun && BeginEventInserts(file.get(), &head) == 1;
     const EventRecord event = FixedEvent();
     EventRecord later = event;
     later.time += 1.0;
     later.subEvents[0].time += 1.0;
     const EventRecord* const inserts[] = {&event, &event, &later};
-    for (const EventRecord* r : inserts) InsertEventRecord(file, &head, r);
-    if (run && !EndEventInserts(file, &head)) __builtin_trap();
-    std::fclose(file);
+    for (const EventRecord* r : inserts) InsertEventRecord(file.get(), &head, r);
+    if (run && !EndEventInserts(file.get(), &head)) __builtin_trap();
+    file.reset();
     std::string bytes;
     if (FILE* in = std::fopen(kind == kEventSetCustom ? "user/events/FCE.bin" : "user/events/F.bin", "rb")) {
         char buffer[4096];

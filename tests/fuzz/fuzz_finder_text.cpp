@@ -247,13 +247,13 @@ void Finders(const ExactText& text, uint32_t number) {
 
 void Plots(uint32_t number) {
     uint32_t count = 0;
-    FILE* file = OpenPlotFile(&count);
+    StoreStream file = OpenPlotFile(&count);
     if (!file) return;
     PlotRecord record;
     const uint32_t records = std::min<uint32_t>(count, 300);
-    for (uint32_t i = 0; i <= records; ++i) ReadPlotRecord(file, &record, i);
-    ReadPlotRecord(file, &record, 0xFFFFFFFFu);
-    std::fclose(file);
+    for (uint32_t i = 0; i <= records; ++i) ReadPlotRecord(file.get(), &record, i);
+    ReadPlotRecord(file.get(), &record, 0xFFFFFFFFu);
+    file.reset();
     LocationRecord site = ferrimo::test::MakeSite(68.75, 40.1, 300.0, -1.0);
     TimeContext time = Context(site);
     for (uint32_t i : {0u, 1u, records, records + 1, number}) {

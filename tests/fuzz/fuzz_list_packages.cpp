@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int16_t slot = static_cast<int16_t>(state.slot);
         EndListPackageImport(&state, result != 0);
         uint16_t count = 0;
-        if (FILE* list = OpenList(slot, &count)) {
+        if (StoreStream list = OpenList(slot, &count)) {
             ObjectRecord record;
             for (int16_t i = 0; i < static_cast<int16_t>(count); ++i)
-                ReadListRecordAt(list, i, static_cast<int16_t>(count), &record);
+                ReadListRecordAt(list.get(), i, static_cast<int16_t>(count), &record);
             StoreClose(list);
         }
     }

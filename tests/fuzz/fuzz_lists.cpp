@@ -28,7 +28,7 @@ constexpr int kMaxRecordsRead = 2000;
 std::vector<std::string> WalkIndex() {
     std::vector<std::string> names;
     uint16_t slotCount = 0;
-    UniqueStoreFile index(OpenListIndex(&slotCount));
+    StoreStream index = OpenListIndex(&slotCount);
     if (!index) return names;
     // The name buffer is filled before each read, so that a copy that left
     // it without a NUL shows.
@@ -54,13 +54,13 @@ void UseList(int16_t slot) {
     std::string description;
     ReadListDescription(slot, &description);
     uint16_t count = 0;
-    FILE* list = OpenList(slot, &count);
+    StoreStream list = OpenList(slot, &count);
     if (!list) return;
     const int16_t counted = static_cast<int16_t>(count);
     ObjectRecord record;
-    for (int16_t i = 0; i < counted && i < kMaxRecordsRead; ++i) ReadListRecordAt(list, i, counted, &record);
+    for (int16_t i = 0; i < counted && i < kMaxRecordsRead; ++i) ReadListRecordAt(list.get(), i, counted, &record);
     int16_t left = counted;
-    DeleteSelectedRecords(list, &left);
+    DeleteSelectedRecords(list.get(), &left);
     CloseList(list, slot, static_cast<uint16_t>(left));
 }
 

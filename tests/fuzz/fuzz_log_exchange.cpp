@@ -32,7 +32,7 @@ void Progress(int32_t) {}
 // Writes what the import left, the ways the log writes entries out.
 void WriteBack() {
     ExportLogEntries("out.nvx", "Fuzz log", "again");
-    UniqueStoreFile out(StoreOpen("objects.bin", "w+b"));
+    StoreStream out = StoreOpen("objects.bin", "w+b");
     if (!out) return;
     LocationRecord site{};
     TimeContext time;

@@ -51,12 +51,13 @@ void MiscTree() {
             if (note && ReadLogMiscNote(note.get(), &head, &text)) std::free(text);
         }
     }
-    FILE* out = CreateLogMiscExchangeFile("out.nvx", "Fuzz notes", "exported");
+    StoreStream out = CreateLogMiscExchangeFile("out.nvx", "Fuzz notes", "exported");
     if (out) {
         uint32_t written = 0;
-        for (uint32_t i = 0; i < count && i < 64; ++i) written += WriteLogMiscNoteToExchange(out, entries[i].name);
-        WriteLogMiscNoteToExchange(out, "seeing");
-        FinishLogMiscExchangeFile(out, written);
+        for (uint32_t i = 0; i < count && i < 64; ++i)
+            written += WriteLogMiscNoteToExchange(out.get(), entries[i].name);
+        WriteLogMiscNoteToExchange(out.get(), "seeing");
+        FinishLogMiscExchangeFile(out.get(), written);
         StoreClose(out);
     }
     std::free(entries);
@@ -83,11 +84,11 @@ void MiscExchange() {
 }
 
 void FacetTree() {
-    FILE* note = OpenLogNightNote(2026, 12, 18);
+    StoreStream note = OpenLogNightNote(2026, 12, 18);
     if (note) {
         char* text = nullptr;
-        if (ReadLogFacetNote(note, &text)) std::free(text);
-        AppendLogFacetNote(note, " wind later", 12);
+        if (ReadLogFacetNote(note.get(), &text)) std::free(text);
+        AppendLogFacetNote(note.get(), " wind later", 12);
         StoreClose(note);
     }
     ExportLogFacetNotes(0x3f, "out.nvx", "Fuzz facets", "exported");

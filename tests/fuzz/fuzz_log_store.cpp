@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string description;
     ReadLogRecordBySerial(kClassGalaxy, 0, &rec, &description);
     uint32_t count = 0;
-    if (UniqueStoreFile pix{OpenObjectLogFile(kClassGalaxy, 224, 0, &count)}) {
+    if (StoreStream pix{OpenObjectLogFile(kClassGalaxy, 224, 0, &count)}) {
         LogObjectEntry entry;
         for (uint32_t j = 0; j < count && j < 64; ++j)
             if (ReadLogObjectEntry(pix.get(), &entry) < 0) break;
     }
-    if (UniqueStoreFile index{OpenLogClassIndex(5, &count)}) {
+    if (StoreStream index{OpenLogClassIndex(5, &count)}) {
         LogIndexEntry entry;
         FindLogIndexEntry(index.get(), 5, 224, &count);
         for (int32_t i = 0; i < 64 && ReadLogIndexEntry(index.get(), i, &entry); ++i) {}

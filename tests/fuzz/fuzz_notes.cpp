@@ -66,10 +66,10 @@ void Store() {
     AddNoteRegistryEntry("Spring notes", &stamp);
     Append(star, "Double", "a new look");
     Append(user, "Alpha", "again");
-    FILE* out = StoreOpen("out.nts", "w+b");
+    StoreStream out = StoreOpen("out.nts", "w+b");
     if (out) {
         ObjectRecord rec = star;
-        WriteObjectNoteRecord(out, &rec);
+        WriteObjectNoteRecord(out.get(), &rec);
         StoreClose(out);
     }
     BackupNotesStore("bk", "out");
@@ -86,7 +86,7 @@ void Exchange() {
     std::free(description);
     std::vector<NoteListEntry> notes;
     ListAllNotes(&notes);
-    FILE* out = CreateNotesExchangeFile("out.nts", "again", "");
+    StoreStream out = CreateNotesExchangeFile("out.nts", "again", "");
     if (!out) return;
     uint32_t written = 0;
     for (std::size_t i = 0; i < notes.size() && i < 100; ++i) {
@@ -96,7 +96,7 @@ void Exchange() {
         rec.objectId = notes[i].key & ~kNoteUserKeyBit;
         rec.objectType = NoteTypeFromClass(ClassFromFlag(notes[i].classFlag),
                                            static_cast<int32_t>(notes[i].key & kNoteUserKeyBit));
-        if (WriteObjectNoteRecord(out, &rec) == 1) ++written;
+        if (WriteObjectNoteRecord(out.get(), &rec) == 1) ++written;
     }
     FinishNotesExchangeFile(out, written);
 }

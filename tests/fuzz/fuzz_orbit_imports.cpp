@@ -49,17 +49,17 @@ bool Prepare() {
 // purpose) and passed over.
 void UseMinorPlanets() {
     uint32_t count = 0;
-    FILE* store = OpenSupplementalMinorPlanetStore(&count);
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
     if (!store) return;
     OrbitRecord work;
     double ra = 0, dec = 0, r = 0, delta = 0, elongation = 0, magnitude = 0, epoch = 0;
     char name[kSupplementalMinorPlanetNameSize];
     for (uint32_t id = 1; id <= 4; ++id) {
         uint32_t hint = id * 3;
-        ComputeSupplementalMinorPlanetPosition(store, &g_context, id, name, &ra, &dec, &r, &delta, &elongation,
+        ComputeSupplementalMinorPlanetPosition(store.get(), &g_context, id, name, &ra, &dec, &r, &delta, &elongation,
                                                &magnitude, &epoch, &work, &hint);
     }
-    std::fclose(store);
+    store.reset();
     if (MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &g_context, "user/mp.bin", 0, 0, 1, -99, 99, 0, 100, 0,
                                                     100, 0, 100, 0, kScanMagnitude, nullptr)) {
         for (int i = 0; i < 400 && NextSupplementalMinorPlanetScanMatch(scan, &ra, &dec, &delta, &magnitude, &work);
@@ -70,17 +70,17 @@ void UseMinorPlanets() {
 
 void UseComets() {
     uint32_t count = 0;
-    FILE* store = OpenSupplementalCometStore(&count);
+    StoreStream store = OpenSupplementalCometStore(&count);
     if (!store) return;
     OrbitRecord work;
     double v[10];
     char text[kCometDesignationTextSize];
     for (uint16_t id = 1; id <= 4; ++id) {
         int32_t hint = id;
-        ComputeSupplementalCometPosition(store, &g_context, id, text, sizeof text, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                         &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
+        ComputeSupplementalCometPosition(store.get(), &g_context, id, text, sizeof text, &v[0], &v[1], &v[2], &v[3],
+                                         &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
     }
-    std::fclose(store);
+    store.reset();
     if (CometScan* scan = OpenCometScan(nullptr, &g_context, "user/comet.bin", 0, 0, 1, 0, 100, 100, -99, 99, 0, 1, 0,
                                         kScanMagnitude, nullptr)) {
         for (int i = 0;
@@ -116,10 +116,10 @@ void RunAnnouncement() {
     CometRecord record;
     for (int i = 0; i < 4 && ParseCometElementsText(text.get(), &record); ++i) {
         uint32_t count = 0;
-        FILE* store = OpenSupplementalCometStore(&count);
+        StoreStream store = OpenSupplementalCometStore(&count);
         if (!store) return;
-        AddSupplementalComet(store, &record);
-        std::fclose(store);
+        AddSupplementalComet(store.get(), &record);
+        store.reset();
     }
 }
 

@@ -81,14 +81,14 @@ const std::vector<std::string>& Files(int kind) {
 // Every record of every list in use, as the lists window reads them.
 void ReadLists() {
     uint16_t slots = 0;
-    UniqueStoreFile index(OpenListIndex(&slots));
+    StoreStream index = OpenListIndex(&slots);
     if (!index || !SeekFirstListSlot(index.get())) return;
     char name[64];
     for (int guard = 0; guard < 70000; ++guard) {
         const int next = NextUsedListSlot(index.get(), static_cast<int16_t>(slots), name);
         if (next <= 0) break;
         uint16_t count = 0;
-        UniqueStoreFile list(OpenList(static_cast<int16_t>(next - 1), &count));
+        StoreStream list = OpenList(static_cast<int16_t>(next - 1), &count);
         ObjectRecord rec;
         for (int16_t i = 0; list && i < static_cast<int16_t>(count) && i < 64; ++i)
             if (!ReadListRecordAt(list.get(), i, static_cast<int16_t>(count), &rec)) break;
@@ -115,7 +115,7 @@ void ReadObjects(const PerObjectStore& store) {
         rec.objectId = keys[i].key & kKeyIdMask;
         rec.classFlags = keys[i].classFlag;
         rec.objectType = NoteTypeFromClass(ClassFromFlag(keys[i].classFlag), IsUserKey(keys[i].key));
-        UniqueStoreFile file(OpenObjectFile(store, &rec));
+        StoreStream file = OpenObjectFile(store, &rec);
         while (file && ReadObjectLine(file.get(), first, second)) {}
     }
 }
@@ -162,10 +162,10 @@ void Images(bool intoFolder) {
 void Supplemental() {
     RestoreSupplementalStores(kRoot, kName);
     uint32_t count = 0;
-    if (FILE* store = OpenSupplementalStarStore(&count)) StoreClose(store);
-    if (FILE* store = OpenSupplementalMinorPlanetStore(&count)) StoreClose(store);
-    if (FILE* store = OpenSupplementalCometStore(&count)) StoreClose(store);
-    if (FILE* store = OpenSupplementalDeepSkyStore(&count)) StoreClose(store);
+    if (StoreStream store = OpenSupplementalStarStore(&count)) StoreClose(store);
+    if (StoreStream store = OpenSupplementalMinorPlanetStore(&count)) StoreClose(store);
+    if (StoreStream store = OpenSupplementalCometStore(&count)) StoreClose(store);
+    if (StoreStream store = OpenSupplementalDeepSkyStore(&count)) StoreClose(store);
     if (BackupSupplementalStores(kRoot, kAgain) == 1) RestoreSupplementalStores(kRoot, kAgain);
     ClearSupplementalTemp();
 }

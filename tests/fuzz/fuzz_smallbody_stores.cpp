@@ -52,7 +52,7 @@ bool Prepare() {
 
 void MinorPlanets() {
     uint32_t count = 0;
-    FILE* store = OpenSupplementalMinorPlanetStore(&count);
+    StoreStream store = OpenSupplementalMinorPlanetStore(&count);
     if (!store) return;
     SupplementalMinorPlanetRecord r;
     char name[kSupplementalMinorPlanetNameSize];
@@ -60,43 +60,45 @@ void MinorPlanets() {
 
     // Lookups.
     for (uint32_t n : {1u, 7u, 65535u, 70000u})
-        for (double epoch : {0.0, 0.1}) FindSupplementalMinorPlanetByNumber(store, count, n, epoch, &r);
-    for (const char* text : {"Ceres", "c", "", "*"}) FindSupplementalMinorPlanetByName(store, count, text, 0.1, &r);
+        for (double epoch : {0.0, 0.1}) FindSupplementalMinorPlanetByNumber(store.get(), count, n, epoch, &r);
+    for (const char* text : {"Ceres", "c", "", "*"})
+        FindSupplementalMinorPlanetByName(store.get(), count, text, 0.1, &r);
     const uint32_t seven = 7;
-    FindSupplementalMinorPlanet(store, "Iris", nullptr, &r);
-    FindSupplementalMinorPlanet(store, nullptr, &seven, &r);
+    FindSupplementalMinorPlanet(store.get(), "Iris", nullptr, &r);
+    FindSupplementalMinorPlanet(store.get(), nullptr, &seven, &r);
     for (uint32_t i = 0; i <= 3; ++i) {
         uint32_t position = 0;
-        ReadSupplementalMinorPlanetById(store, i, &r, &position);
-        LookupSupplementalMinorPlanetSet(store, &i, nullptr, nullptr, 0.0, &r);
+        ReadSupplementalMinorPlanetById(store.get(), i, &r, &position);
+        LookupSupplementalMinorPlanetSet(store.get(), &i, nullptr, nullptr, 0.0, &r);
     }
-    LookupSupplementalMinorPlanetSet(store, nullptr, "Ida", nullptr, 0.0, &r);
-    LookupSupplementalMinorPlanetSet(store, nullptr, nullptr, &seven, 0.1, &r);
+    LookupSupplementalMinorPlanetSet(store.get(), nullptr, "Ida", nullptr, 0.0, &r);
+    LookupSupplementalMinorPlanetSet(store.get(), nullptr, nullptr, &seven, 0.1, &r);
 
     // Entries in sequence and by identifier, the index readers, the cursor.
-    if (FirstSupplementalMinorPlanet(store, &r)) {
-        for (int i = 0; i < kMaxWalk && ReadSupplementalMinorPlanetEntry(store, -1, name, &number, count, &id); ++i) {}
+    if (FirstSupplementalMinorPlanet(store.get(), &r)) {
+        for (int i = 0; i < kMaxWalk && ReadSupplementalMinorPlanetEntry(store.get(), -1, name, &number, count, &id);
+             ++i) {}
     }
     for (int64_t i : {int64_t{1}, int64_t{2}, int64_t{0xFFFFFFFF}})
-        ReadSupplementalMinorPlanetEntry(store, i, name, &number, count, &id);
+        ReadSupplementalMinorPlanetEntry(store.get(), i, name, &number, count, &id);
     uint32_t distinct = 0, highest = 0;
-    if (FILE* numbers = OpenSupplementalMinorPlanetNumberIndex(store, &distinct, &highest)) {
+    if (StoreStream numbers = OpenSupplementalMinorPlanetNumberIndex(store.get(), &distinct, &highest)) {
         for (int i = 0; i < kMaxWalk; ++i)
-            if (!ReadSupplementalMinorPlanetByNumberSlot(store, numbers, -1, highest, &number, name)) break;
-        ReadSupplementalMinorPlanetByNumberSlot(store, numbers, 6, highest, &number, name);
-        std::fclose(numbers);
+            if (!ReadSupplementalMinorPlanetByNumberSlot(store.get(), numbers.get(), -1, highest, &number, name)) break;
+        ReadSupplementalMinorPlanetByNumberSlot(store.get(), numbers.get(), 6, highest, &number, name);
+        numbers.reset();
     }
     uint32_t entries = 0;
-    if (FILE* names = OpenSupplementalMinorPlanetNameIndex(store, &entries)) {
+    if (StoreStream names = OpenSupplementalMinorPlanetNameIndex(store.get(), &entries)) {
         for (int i = 0; i < kMaxWalk; ++i)
-            if (!ReadSupplementalMinorPlanetByNamePosition(store, names, -1, entries, &number, name)) break;
-        ReadSupplementalMinorPlanetByNamePosition(store, names, 1, entries, nullptr, name);
-        std::fclose(names);
+            if (!ReadSupplementalMinorPlanetByNamePosition(store.get(), names.get(), -1, entries, &number, name)) break;
+        ReadSupplementalMinorPlanetByNamePosition(store.get(), names.get(), 1, entries, nullptr, name);
+        names.reset();
     }
     for (uint32_t which : {0u, 1u}) {
         int32_t index = 0;
-        FirstSupplementalMinorPlanet(store, &r);
-        for (int i = 0; i < kMaxWalk && NextSupplementalMinorPlanet(store, &r, &index, which, count); ++i) {}
+        FirstSupplementalMinorPlanet(store.get(), &r);
+        for (int i = 0; i < kMaxWalk && NextSupplementalMinorPlanet(store.get(), &r, &index, which, count); ++i) {}
     }
 
     // Positions, with a hint that is right, wrong or past the end.
@@ -106,17 +108,17 @@ void MinorPlanets() {
         uint32_t hint = 0;
         for (uint32_t given : {0u, 1u, 0xFFFFFFFFu}) {
             if (given) hint = given;
-            ComputeSupplementalMinorPlanetPosition(store, &g_context, object, name, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                                   &v[5], &v[6], &work, &hint);
+            ComputeSupplementalMinorPlanetPosition(store.get(), &g_context, object, name, &v[0], &v[1], &v[2], &v[3],
+                                                   &v[4], &v[5], &v[6], &work, &hint);
         }
     }
 
     // An add and the sort.
     SupplementalMinorPlanetRecord added = MinorPlanetRecordOf(MinorPlanetSet(7, "Iris", 0, 0.1, 0.3));
-    AddSupplementalMinorPlanet(store, &added, &count);
+    AddSupplementalMinorPlanet(store.get(), &added, &count);
     uint32_t lastId = 0;
-    SortSupplementalMinorPlanetStore(store, count, &lastId);
-    std::fclose(store);
+    SortSupplementalMinorPlanetStore(store.get(), count, &lastId);
+    store.reset();
 
     if (MinorPlanetScan* scan = OpenMinorPlanetScan(nullptr, &g_context, "user/mp.bin", 0, 0, 1, -99, 99, 0, 100, 0,
                                                     100, 0, 100, 0, kScanMagnitude | kScanPerihelion, nullptr)) {
@@ -128,33 +130,34 @@ void MinorPlanets() {
 
 void Comets() {
     uint32_t count = 0;
-    FILE* store = OpenSupplementalCometStore(&count);
+    StoreStream store = OpenSupplementalCometStore(&count);
     if (!store) return;
     CometRecord r;
     const uint32_t two = 2;
     const uint16_t one = 1;
-    FindSupplementalComet(store, "Enc", nullptr, nullptr, &r);
-    FindSupplementalComet(store, nullptr, "1995", nullptr, &r);
-    FindSupplementalComet(store, nullptr, nullptr, &two, &r);
-    FindSupplementalCometRecord(store, &one, nullptr, nullptr, nullptr, &r);
-    FindSupplementalCometRecord(store, nullptr, "hale", "1995 O1", &two, &r);
+    FindSupplementalComet(store.get(), "Enc", nullptr, nullptr, &r);
+    FindSupplementalComet(store.get(), nullptr, "1995", nullptr, &r);
+    FindSupplementalComet(store.get(), nullptr, nullptr, &two, &r);
+    FindSupplementalCometRecord(store.get(), &one, nullptr, nullptr, nullptr, &r);
+    FindSupplementalCometRecord(store.get(), nullptr, "hale", "1995 O1", &two, &r);
 
     char type = 0, name[kCometNameSize], designation[kCometDesignationFieldSize], text[kCometDesignationTextSize];
     uint32_t number = 0, position = 0;
     uint16_t id = 0;
-    if (FirstSupplementalComet(store, &r)) {
-        for (int i = 0; i < kMaxWalk && ReadSupplementalCometEntry(store, -1, &type, name, designation, &number, text,
-                                                                   sizeof text, count, &position, &id);
+    if (FirstSupplementalComet(store.get(), &r)) {
+        for (int i = 0; i < kMaxWalk && ReadSupplementalCometEntry(store.get(), -1, &type, name, designation, &number,
+                                                                   text, sizeof text, count, &position, &id);
              ++i) {}
     }
     for (int32_t which : {1, 2, 65535})
-        ReadSupplementalCometEntry(store, which, &type, name, designation, &number, text, sizeof text, count, &position,
-                                   &id);
+        ReadSupplementalCometEntry(store.get(), which, &type, name, designation, &number, text, sizeof text, count,
+                                   &position, &id);
     for (uint16_t which : {0, 1}) {
         uint16_t index = 0;
-        FirstSupplementalComet(store, &r);
-        for (int i = 0; i < kMaxWalk && NextSupplementalComet(store, &r, &index, which, static_cast<uint16_t>(count));
-             ++i) {}
+        FirstSupplementalComet(store.get(), &r);
+        for (int i = 0;
+             i < kMaxWalk && NextSupplementalComet(store.get(), &r, &index, which, static_cast<uint16_t>(count)); ++i) {
+        }
     }
 
     OrbitRecord work;
@@ -163,14 +166,14 @@ void Comets() {
         int32_t hint = 0;
         for (int32_t given : {0, 1, 70000}) {
             if (given) hint = given;
-            ComputeSupplementalCometPosition(store, &g_context, comet, text, sizeof text, &v[0], &v[1], &v[2], &v[3],
-                                             &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
+            ComputeSupplementalCometPosition(store.get(), &g_context, comet, text, sizeof text, &v[0], &v[1], &v[2],
+                                             &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &work, &hint);
         }
     }
 
     CometRecord added = CometRecordOf(CometSet(0, 'C', "Hale-Bopp", "1995 O1", 0, 0.02));
-    AddSupplementalComet(store, &added);
-    std::fclose(store);
+    AddSupplementalComet(store.get(), &added);
+    store.reset();
 
     if (CometScan* scan = OpenCometScan(nullptr, &g_context, "user/comet.bin", 0, 0, 1, 0, 100, 100, -99, 99, 0, 1, 0,
                                         kScanMagnitude | kScanEpoch, nullptr)) {

@@ -255,7 +255,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
         {
             StoreChange change;
             if (op()) {
-                UniqueStoreFile file(StoreOpen(kStoreJournalPath, "rb"));
+                StoreStream file = StoreOpen(kStoreJournalPath, "rb");
                 if (file) StoreReadAll(file.get(), &journal);
             }
         }
@@ -265,7 +265,7 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     const std::string replace = journalOf([] { return StoreReplaceWith("user/a.bin", "a1", 2); });
     seeds.push_back(SeedOf("replace", true, replace));
     seeds.push_back(SeedOf("blocks", true, journalOf([]() -> int {
-                               UniqueStoreFile b(StoreOpen("user/log/b.idx", "r+b"));
+                               StoreStream b = StoreOpen("user/log/b.idx", "r+b");
                                return b && StoreWriteAt(b.get(), 4, "xx", 2) && StoreTruncate(b.get(), 10) &&
                                       StoreMakeFolder("user/new") && StoreReplaceWith("user/new/n.bin", "n", 1) &&
                                       StoreRemove("user/log/c.idx");

@@ -50,88 +50,90 @@ LocationRecord Site(const char* name) {
 
 void Locations() {
     uint16_t count = 0;
-    FILE* file = OpenLocationStore(&count);
+    StoreStream file = OpenLocationStore(&count);
     if (!file) return;
     char name[33];
-    for (int i = 0; i < count && ReadNextLocationName(file, name); ++i) {}
+    for (int i = 0; i < count && ReadNextLocationName(file.get(), name); ++i) {}
     LocationRecord record;
     LocationExtra extra;
-    for (int i : {0, 1, count - 1}) ReadLocation(file, static_cast<int16_t>(i), &record, &extra);
+    for (int i : {0, 1, count - 1}) ReadLocation(file.get(), static_cast<int16_t>(i), &record, &extra);
     LocationRecord query = Site("Backyard");
     uint16_t index = 0;
-    FindLocationByName(file, &query, &extra, &index);
+    FindLocationByName(file.get(), &query, &extra, &index);
     LocationExtra mine{1, 0, 0};
-    AppendLocation(file, &query, &mine);
-    if (ReadLocation(file, 0, &record, &extra)) ReplaceLocation(file, 0, &record, &extra, nullptr);
-    DeleteLocation(file, 0);
-    std::fclose(file);
+    AppendLocation(file.get(), &query, &mine);
+    if (ReadLocation(file.get(), 0, &record, &extra)) ReplaceLocation(file.get(), 0, &record, &extra, nullptr);
+    DeleteLocation(file.get(), 0);
+    file.reset();
     if (BackupLocationStore()) RestoreLocationStore();
 }
 
 void Observers() {
     uint16_t count = 0;
-    FILE* file = OpenObserverStore(&count);
+    StoreStream file = OpenObserverStore(&count);
     if (!file) return;
     char name[64];
-    for (int i = 0; i < count && ReadNextObserverName(file, name); ++i) {}
+    for (int i = 0; i < count && ReadNextObserverName(file.get(), name); ++i) {}
     ObserverRecord record;
     for (int i : {0, count - 1})
-        if (ReadObserver(file, static_cast<int16_t>(i), &record)) WriteObserver(file, static_cast<int16_t>(i), &record);
+        if (ReadObserver(file.get(), static_cast<int16_t>(i), &record))
+            WriteObserver(file.get(), static_cast<int16_t>(i), &record);
     ObserverRecord query{};
     std::strcpy(query.name, "Ann");
     query.age = 30;
     query.pupil = 7.0;
     uint16_t index = 0;
-    FindObserverByName(file, &query, &index);
-    AppendObserver(file, &query);
-    DeleteObserver(file, 0);
-    std::fclose(file);
+    FindObserverByName(file.get(), &query, &index);
+    AppendObserver(file.get(), &query);
+    DeleteObserver(file.get(), 0);
+    file.reset();
     if (BackupObserverStore()) RestoreObserverStore();
 }
 
 void Instruments() {
     uint32_t count = 0;
-    FILE* file = OpenInstrumentStore(&count);
+    StoreStream file = OpenInstrumentStore(&count);
     if (!file) return;
     auto record = std::make_unique<InstrumentRecord>();
-    for (uint32_t i = 0; i < count && ReadInstrument(file, record.get(), i); ++i) {}
-    FindInstrumentById(file, record.get(), 2);
+    for (uint32_t i = 0; i < count && ReadInstrument(file.get(), record.get(), i); ++i) {}
+    FindInstrumentById(file.get(), record.get(), 2);
     uint32_t index = 0;
-    if (ReadInstrument(file, record.get(), 0)) {
-        FindInstrumentByName(file, record.get(), static_cast<int32_t>(count), &index);
-        MoveInstrument(file, 0, static_cast<int32_t>(count), 1);
-        AppendInstrument(file, record.get());
+    if (ReadInstrument(file.get(), record.get(), 0)) {
+        FindInstrumentByName(file.get(), record.get(), static_cast<int32_t>(count), &index);
+        MoveInstrument(file.get(), 0, static_cast<int32_t>(count), 1);
+        AppendInstrument(file.get(), record.get());
     }
-    DeleteInstrument(file, 0);
-    std::fclose(file);
+    DeleteInstrument(file.get(), 0);
+    file.reset();
     if (BackupInstrumentStore()) RestoreInstrumentStore();
 }
 
 void Charts() {
     uint32_t count = 0;
-    FILE* file = OpenChartStore(&count);
+    StoreStream file = OpenChartStore(&count);
     if (!file) return;
     auto record = std::make_unique<ChartRecord>();
-    for (uint32_t i = 0; i < count && ReadChart(file, record.get(), i); ++i) {}
-    if (ReadChart(file, record.get(), 0)) {
-        WriteChart(file, record.get(), 0);
-        AppendChart(file, record.get());
+    for (uint32_t i = 0; i < count && ReadChart(file.get(), record.get(), i); ++i) {}
+    if (ReadChart(file.get(), record.get(), 0)) {
+        WriteChart(file.get(), record.get(), 0);
+        AppendChart(file.get(), record.get());
     }
-    DeleteChart(file, 0);
-    std::fclose(file);
+    DeleteChart(file.get(), 0);
+    file.reset();
 }
 
 void Schemes() {
-    FILE* file = OpenSchemeStore(0);
+    StoreStream file = OpenSchemeStore(0);
     if (!file) return;
-    int count = GetSchemeCount(file);
+    int count = GetSchemeCount(file.get());
     char name[46];
     auto settings = std::make_unique<uint8_t[]>(kSchemeSettingsSize);
-    for (int i = 0; i < count && ReadSchemeName(file, i, name); ++i) ReadSchemeSettings(file, settings.get(), i);
+    for (int i = 0; i < count && ReadSchemeName(file.get(), i, name); ++i)
+        ReadSchemeSettings(file.get(), settings.get(), i);
     std::memset(settings.get(), 7, kSchemeSettingsSize);
-    PutScheme(file, settings.get(), "Evening");
-    DeleteScheme(file, 0);
-    std::fclose(file);
+    PutScheme(file.get(), settings.get(), "Evening");
+    DeleteScheme(file.get(), 0);
+    file.reset();
 }
 
 void Registry() {
@@ -175,19 +177,19 @@ void Horizons() {
             IsAboveHorizonProfile(&site, -0.5, declination, 0.3, points);
         }
     }
-    if (FILE* file = OpenHorizonFile("Home")) {
-        ReadHorizonTable(file, points, 1);
-        ComputeHorizonDeclinations(file, &site);
-        std::fclose(file);
+    if (StoreStream file = OpenHorizonFile("Home")) {
+        ReadHorizonTable(file.get(), points, 1);
+        ComputeHorizonDeclinations(file.get(), &site);
+        file.reset();
     }
 }
 
 void Settings() {
     if (!CheckSettingsBlockFile()) return;
-    if (FILE* file = OpenSettingsBlockFile()) {
+    if (StoreStream file = OpenSettingsBlockFile()) {
         SettingsBlockHeader header;
-        FindSettingsBlock(file, 9, &header);
-        std::fclose(file);
+        FindSettingsBlock(file.get(), 9, &header);
+        file.reset();
     }
     uint8_t block[64] = {};
     GetSettingsBlock(block, 16, 1);

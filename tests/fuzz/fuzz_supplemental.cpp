@@ -69,8 +69,7 @@ void Import(bool deepSky) {
         deepSky ? EndSupplementalDeepSkyImport(&state) : EndSupplementalStarImport(&state);
         // What was imported reads back.
         uint32_t count = 0;
-        std::unique_ptr<FILE, int (*)(FILE*)> store(
-            deepSky ? OpenSupplementalDeepSkyStore(&count) : OpenSupplementalStarStore(&count), &std::fclose);
+        StoreStream store = deepSky ? OpenSupplementalDeepSkyStore(&count) : OpenSupplementalStarStore(&count);
         if (!store || count != added) __builtin_trap();
     }
 }
@@ -78,7 +77,7 @@ void Import(bool deepSky) {
 // The operations of one store, written once over both record types.
 struct StarStore {
     using Record = SupplementalStarRecord;
-    static FILE* Open(uint32_t* count) { return OpenSupplementalStarStore(count); }
+    static StoreStream Open(uint32_t* count) { return OpenSupplementalStarStore(count); }
     static int Read(FILE* s, Record* r, int32_t i) { return ReadSupplementalStarRecord(s, r, i); }
     static int Write(FILE* s, const Record* r, int32_t i) { return WriteSupplementalStarRecord(s, r, i); }
     static int Append(FILE* s, Record* r) { return AppendSupplementalStar(s, r); }
@@ -87,8 +86,8 @@ struct StarStore {
     static int DeleteById(FILE* s, uint32_t id) { return DeleteSupplementalStarById(s, id); }
     static int Compact(const uint8_t* f, uint32_t n) { return CompactSupplementalStarStore(f, n); }
     static int Find(FILE* s, const char* name, Record* r) { return LookupSupplementalStarByName(s, name, r); }
-    static FILE* NameIndex(FILE* s, uint32_t* n) { return OpenSupplementalStarNameIndex(s, n); }
-    static FILE* IdIndex(FILE* s, uint32_t* n) { return OpenSupplementalStarIdIndex(s, n); }
+    static StoreStream NameIndex(FILE* s, uint32_t* n) { return OpenSupplementalStarNameIndex(s, n); }
+    static StoreStream IdIndex(FILE* s, uint32_t* n) { return OpenSupplementalStarIdIndex(s, n); }
     static int ReadById(FILE* s, uint32_t id, Record* r, uint32_t* p) { return ReadSupplementalStarById(s, id, r, p); }
     static uint32_t GetById(FILE* s, uint32_t id, Record* r, uint32_t* p) {
         return GetSupplementalStarById(s, id, r, p);
@@ -121,7 +120,7 @@ struct StarStore {
 
 struct DeepSkyStore {
     using Record = SupplementalDeepSkyRecord;
-    static FILE* Open(uint32_t* count) { return OpenSupplementalDeepSkyStore(count); }
+    static StoreStream Open(uint32_t* count) { return OpenSupplementalDeepSkyStore(count); }
     static int Read(FILE* s, Record* r, int32_t i) { return ReadSupplementalDeepSkyRecord(s, r, i); }
     static int Write(FILE* s, const Record* r, int32_t i) { return WriteSupplementalDeepSkyRecord(s, r, i); }
     static int Append(FILE* s, Record* r) { return AppendSupplementalDeepSky(s, r); }
@@ -130,8 +129,8 @@ struct DeepSkyStore {
     static int DeleteById(FILE* s, uint32_t id) { return DeleteSupplementalDeepSkyById(s, id); }
     static int Compact(const uint8_t* f, uint32_t n) { return CompactSupplementalDeepSkyStore(f, n); }
     static int Find(FILE* s, const char* name, Record* r) { return LookupSupplementalDeepSkyByName(s, name, r); }
-    static FILE* NameIndex(FILE* s, uint32_t* n) { return OpenSupplementalDeepSkyNameIndex(s, n); }
-    static FILE* IdIndex(FILE* s, uint32_t* n) { return OpenSupplementalDeepSkyIdIndex(s, n); }
+    static StoreStream NameIndex(FILE* s, uint32_t* n) { return OpenSupplementalDeepSkyNameIndex(s, n); }
+    static StoreStream IdIndex(FILE* s, uint32_t* n) { return OpenSupplementalDeepSkyIdIndex(s, n); }
     static int ReadById(FILE* s, uint32_t id, Record* r, uint32_t* p) {
         return ReadSupplementalDeepSkyById(s, id, r, p);
     }
@@ -171,53 +170,53 @@ template <class Store>
 void StoreOperations(const std::vector<std::string>& names) {
     using Record = typename Store::Record;
     uint32_t count = 0;
-    FILE* store = Store::Open(&count);
+    StoreStream store = Store::Open(&count);
     if (!store) return;
     Record record;
     const uint32_t records = std::min<uint32_t>(count, kMaxRun);
     std::vector<uint32_t> ids = {0, 1, 2, 0xFFFFFFFFu};
     for (uint32_t i = 0; i < records; ++i)
         // Records come back as stored: a name may fill its field.
-        if (Store::Read(store, &record, static_cast<int32_t>(i)) && ids.size() < 12) ids.push_back(record.id);
-    Store::Read(store, &record, -1);
-    Store::Read(store, &record, static_cast<int32_t>(count));
+        if (Store::Read(store.get(), &record, static_cast<int32_t>(i)) && ids.size() < 12) ids.push_back(record.id);
+    Store::Read(store.get(), &record, -1);
+    Store::Read(store.get(), &record, static_cast<int32_t>(count));
     // The indexes, as the finders open them.
     uint32_t entries = 0, highest = 0;
-    if (FILE* index = Store::NameIndex(store, &entries)) std::fclose(index);
-    if (FILE* index = Store::IdIndex(store, &highest)) std::fclose(index);
-    for (const std::string& name : names) Store::Find(store, name.c_str(), &record);
+    Store::NameIndex(store.get(), &entries);
+    Store::IdIndex(store.get(), &highest);
+    for (const std::string& name : names) Store::Find(store.get(), name.c_str(), &record);
     for (uint32_t id : ids) {
         uint32_t position = 0;
-        Store::ReadById(store, id, &record, &position);
-        Store::GetById(store, id, &record, &position);
-        Store::Values(store, id);
+        Store::ReadById(store.get(), id, &record, &position);
+        Store::GetById(store.get(), id, &record, &position);
+        Store::Values(store.get(), id);
         char name[kSupplementalStarNameSize];
         uint32_t found = 0;
-        if (Store::Entry(store, count, id, name, &found)) CheckTerminated(name, sizeof name);
+        if (Store::Entry(store.get(), count, id, name, &found)) CheckTerminated(name, sizeof name);
     }
     // The listing from the first record on.
-    if (Store::Read(store, &record, 0)) {
+    if (Store::Read(store.get(), &record, 0)) {
         char name[kSupplementalStarNameSize];
         uint32_t found = 0;
-        for (uint32_t k = 0; k < records && Store::Entry(store, count, -1, name, &found); ++k) {}
+        for (uint32_t k = 0; k < records && Store::Entry(store.get(), count, -1, name, &found); ++k) {}
     }
     // An add, a replacement of the first record's name, a rewrite and a delete.
     Record added = Store::Sample("Fuzz Object");
-    Store::AddOrReplace(store, &added);
-    if (Store::Read(store, &record, 0)) {
+    Store::AddOrReplace(store.get(), &added);
+    if (Store::Read(store.get(), &record, 0)) {
         Record again = record;
-        Store::AddOrReplace(store, &again);
-        Store::Write(store, &record, 0);
+        Store::AddOrReplace(store.get(), &again);
+        Store::Write(store.get(), &record, 0);
     }
     Record appended = Store::Sample(names.front().c_str());
-    Store::Append(store, &appended);
-    Store::DeleteById(store, added.id);
-    Store::Delete(store, 0);
+    Store::Append(store.get(), &appended);
+    Store::DeleteById(store.get(), added.id);
+    Store::Delete(store.get(), 0);
     uint32_t after = 0;
-    std::fclose(store);
+    store.reset();
     store = Store::Open(&after);
     if (!store) return;
-    std::fclose(store);
+    store.reset();
     // Compaction without every other record (flags for a count the file
     // cannot hold are not made: such a store is refused), then a pass.
     std::vector<uint8_t> flags(std::min<uint32_t>(after, 1u << 16));

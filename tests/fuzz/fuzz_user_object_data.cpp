@@ -27,7 +27,7 @@ constexpr int kMaxBlocks = 8;
 // Writes the object's data into a file of its own and steps over it there.
 void CheckWrittenData(uint32_t type, uint32_t id) {
     {
-        UniqueStoreFile out(StoreOpen("written.bin", "wb"));
+        StoreStream out = StoreOpen("written.bin", "wb");
         if (!out || !WriteUserObjectRecord(out.get(), type, id)) return;
     }
     UniqueFile in(std::fopen("written.bin", "rb"));

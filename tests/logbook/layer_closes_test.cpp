@@ -38,10 +38,10 @@ void WriteTwoLists() {
 // Runs op on the open list of slot 0 with its count, and closes it.
 void OnSourceList(const std::function<void(FILE*, int16_t*)>& op) {
     uint16_t stored = 0;
-    FILE* source = OpenList(0, &stored);
+    StoreStream source = OpenList(0, &stored);
     if (!source) return;
     int16_t count = static_cast<int16_t>(stored);
-    op(source, &count);
+    op(source.get(), &count);
     StoreClose(source);
 }
 

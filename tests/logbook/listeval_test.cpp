@@ -330,35 +330,35 @@ protected:
         const uint32_t stamp[2] = {0, 0};
         ASSERT_EQ(CreateList("Winter", stamp), 0);
         uint16_t count = 0;
-        FILE* list = OpenList(0, &count);
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(SeekFirstListRecord(list), 1);
+        StoreStream list = OpenList(0, &count);
+        ASSERT_NE(list.get(), nullptr);
+        ASSERT_EQ(SeekFirstListRecord(list.get()), 1);
         // Visible: +89 and +40 at 3h; never up: -60; shown unevaluated: 255.
         for (double dec : {89.0, -60.0, 40.0, 10.0}) {
             ObjectRecord r;
             std::memset(&r, 0, sizeof r);
             MakeFixedPositionRecord(&r, 3.0 * kHourToRad, dec * kDegToRad, 0, 0);
             if (dec == 10.0) r.visibility = 255;
-            ASSERT_EQ(AppendListRecord(list, &r, &count), 1);
+            ASSERT_EQ(AppendListRecord(list.get(), &r, &count), 1);
         }
         ASSERT_EQ(CloseList(list, 0, count), 1);
     }
     // One pass: the indexes shown, then the end result.
     std::vector<int> Pass(int32_t* cancel = nullptr, int stopAfter = 100) {
         uint16_t count = 0;
-        FILE* list = OpenList(0, &count);
+        StoreStream list = OpenList(0, &count);
         std::vector<int> shown;
         if (!list) return {-9};
         ListEvaluation state;
         const long callsBefore = StoreFaultCalls();
-        if (!BeginListEvaluation(list, &site_, &date_, &crit_, 100.0, count, 0, cancel, &state)) {
+        if (!BeginListEvaluation(list.get(), &site_, &date_, &crit_, 100.0, count, 0, cancel, &state)) {
             StoreClose(list);
             return {-8};
         }
         reevaluated_ = state.reevaluateAll;
         int r = 0;
         do {
-            r = NextVisibleListObject(list, &state, profile_.data(), 49, times_);
+            r = NextVisibleListObject(list.get(), &state, profile_.data(), 49, times_);
             shown.push_back(r);
             if (cancel && shown.size() == 1) *cancel = 1;
         } while (r > 0 && static_cast<int>(shown.size()) < stopAfter);
@@ -399,16 +399,16 @@ TEST_F(ListPass, TheCacheSparesTheSecondPass) {
 TEST_F(ListPass, ALoggedObjectRewritesOnlyItsRecord) {
     // Jupiter as a fifth record, beside the four fixed positions.
     uint16_t count = 0;
-    FILE* list = OpenList(0, &count);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(SeekListRecord(list, count), 1);
+    StoreStream list = OpenList(0, &count);
+    ASSERT_NE(list.get(), nullptr);
+    ASSERT_EQ(SeekListRecord(list.get(), count), 1);
     ObjectRecord jupiter;
     std::memset(&jupiter, 0, sizeof jupiter);
     ClearObjectRecord(&jupiter);
     jupiter.objectType = kObjectSolarSystem;
     jupiter.objectId = 5;
     jupiter.classFlags = ClassFlagsFromType(kObjectSolarSystem, 0, 0, 0);
-    ASSERT_EQ(AppendListRecord(list, &jupiter, &count), 1);
+    ASSERT_EQ(AppendListRecord(list.get(), &jupiter, &count), 1);
     ASSERT_EQ(CloseList(list, 0, count), 1);
     auto records = [] { return ListRecordsState(ListFileName(0), 5, true); };
 
@@ -515,15 +515,15 @@ TEST_F(ListPass, RefusalsAndAShortHeader) {
     ListEvaluation state;
     EXPECT_EQ(NextVisibleListObject(nullptr, &state, nullptr, 0, nullptr), -1);
     uint16_t count = 0;
-    FILE* list = OpenList(0, &count);
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(BeginListEvaluation(list, nullptr, &date_, &crit_, 20.0, count, 0, nullptr, &state), 0);
-    EXPECT_EQ(BeginListEvaluation(list, &site_, &date_, &crit_, 20.0, count, 0, nullptr, nullptr), 0);
+    StoreStream list = OpenList(0, &count);
+    ASSERT_NE(list.get(), nullptr);
+    EXPECT_EQ(BeginListEvaluation(list.get(), nullptr, &date_, &crit_, 20.0, count, 0, nullptr, &state), 0);
+    EXPECT_EQ(BeginListEvaluation(list.get(), &site_, &date_, &crit_, 20.0, count, 0, nullptr, nullptr), 0);
     StoreClose(list);
     std::filesystem::resize_file(ListFileName(0), 30);
     list = OpenList(0, &count);
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(BeginListEvaluation(list, &site_, &date_, &crit_, 20.0, count, 0, nullptr, &state), 0);
+    ASSERT_NE(list.get(), nullptr);
+    EXPECT_EQ(BeginListEvaluation(list.get(), &site_, &date_, &crit_, 20.0, count, 0, nullptr, &state), 0);
     StoreClose(list);
 }
 

@@ -96,9 +96,9 @@ ListPackageFixture SpringPackage() {
 }
 
 int Export(const char* path, int16_t slot, uint32_t flags, void (*progress)(int32_t) = nullptr) {
-    FILE* package = CreateListPackage(path, "Spring list", "spring galaxies");
+    StoreStream package = CreateListPackage(path, "Spring list", "spring galaxies");
     if (!package) return 0;
-    const int result = ExportList(package, slot, flags, progress);
+    const int result = ExportList(package.get(), slot, flags, progress);
     return StoreClose(package) ? result : 0;
 }
 
@@ -175,11 +175,11 @@ TEST_F(ListPackageTest, EmptyFreeAndRefusedExports) {
     ASSERT_TRUE(WriteListIndex({ListSlotFixture{"Empty", 0, {0, 0}}, FreeSlot()}));
     ASSERT_TRUE(WriteListFile(0, {}));
     ASSERT_TRUE(WriteListFile(1, {ListObject(3)}));
-    FILE* package = CreateListPackage("empty.pkg", "t", "only this");
-    ASSERT_NE(package, nullptr);
-    EXPECT_EQ(ExportList(package, 0, 0, nullptr), 0);
-    EXPECT_EQ(ExportList(package, 1, 0, nullptr), 0);  // a free slot
-    EXPECT_EQ(ExportList(package, 5, 0, nullptr), 0);  // beyond the slots
+    StoreStream package = CreateListPackage("empty.pkg", "t", "only this");
+    ASSERT_NE(package.get(), nullptr);
+    EXPECT_EQ(ExportList(package.get(), 0, 0, nullptr), 0);
+    EXPECT_EQ(ExportList(package.get(), 1, 0, nullptr), 0);  // a free slot
+    EXPECT_EQ(ExportList(package.get(), 5, 0, nullptr), 0);  // beyond the slots
     EXPECT_EQ(ExportList(nullptr, 0, 0, nullptr), 0);
     ASSERT_EQ(StoreClose(package), 1);
     EXPECT_EQ(fs::file_size("empty.pkg"), 103u + std::strlen("only this") + 1);
@@ -521,7 +521,7 @@ int64_t LogEntriesOf(uint8_t type, uint32_t id) {
     const int32_t user = IsUserObjectType(type);
     if (!fs::exists(GetObjectLogFilePath(mask, id, user))) return 0;
     uint32_t count = 0;
-    UniqueStoreFile file(OpenObjectLogFile(mask, id, user, &count));
+    StoreStream file = OpenObjectLogFile(mask, id, user, &count);
     return file ? count : -1;
 }
 
@@ -566,11 +566,11 @@ TEST_F(ListPackageTest, LogEntriesAndNotesTravelTogether) {
 }
 
 // The object's links, or images, as "address#description" lines.
-std::vector<std::string> LinesOf(FILE* (*open)(const ObjectRecord*), int (*read)(FILE*, char*, char*), uint8_t type,
-                                 uint32_t id) {
+std::vector<std::string> LinesOf(StoreStream (*open)(const ObjectRecord*), int (*read)(FILE*, char*, char*),
+                                 uint8_t type, uint32_t id) {
     std::vector<std::string> lines;
     const ObjectRecord rec = Object(type, id);
-    UniqueStoreFile file(open(&rec));
+    StoreStream file(open(&rec));
     if (!file) return {"<unreadable>"};
     char first[kObjectLineSize], second[kObjectLineSize];
     while (read(file.get(), first, second)) lines.push_back(std::string(first) + "#" + second);

@@ -58,49 +58,46 @@ void WriteLists() {
 // The open list of a slot with the count its caller keeps; closed (without
 // writing the count) at the end of the scope unless closed before.
 struct OpenedList {
-    FILE* file = nullptr;
+    StoreStream file;
     int16_t count = 0;
     explicit OpenedList(int16_t slot) {
         uint16_t stored = 0;
         file = OpenList(slot, &stored);
         count = static_cast<int16_t>(stored);
     }
-    ~OpenedList() {
-        if (file) std::fclose(file);
-    }
 };
 
 TEST_F(ListRecordsTest, MarksOfOneRecord) {
     WriteLists();
     OpenedList list(0);
-    ASSERT_NE(list.file, nullptr);
+    ASSERT_NE(list.file.get(), nullptr);
     const std::string before = Records(0);
-    ASSERT_EQ(ToggleRecordSelected(list.file, 1), 1);
+    ASSERT_EQ(ToggleRecordSelected(list.file.get(), 1), 1);
     EXPECT_EQ(Records(0)[224 + 120], kSelected);
-    ASSERT_EQ(ToggleRecordSelected(list.file, 1), 1);
+    ASSERT_EQ(ToggleRecordSelected(list.file.get(), 1), 1);
     EXPECT_EQ(Records(0), before);  // toggled twice: as it was
 
-    ASSERT_EQ(SetRecordSelected(list.file, 0, 0), 1);
-    ASSERT_EQ(SetRecordSelected(list.file, 3, 1), 1);
-    ASSERT_EQ(SetRecordLoggedBit(list.file, 2, 1), 1);
+    ASSERT_EQ(SetRecordSelected(list.file.get(), 0, 0), 1);
+    ASSERT_EQ(SetRecordSelected(list.file.get(), 3, 1), 1);
+    ASSERT_EQ(SetRecordLoggedBit(list.file.get(), 2, 1), 1);
     std::vector<ObjectRecordFixture> expected = SourceRecords();
     expected[0].listFlags = kUnselected;
     expected[3].listFlags = kSelected;
     expected[2].component = 0x80;
     expected.push_back(Rec(90));
     EXPECT_EQ(Records(0), RecordsOf(expected));
-    ASSERT_EQ(SetRecordLoggedBit(list.file, 2, 0), 1);
+    ASSERT_EQ(SetRecordLoggedBit(list.file.get(), 2, 0), 1);
     EXPECT_EQ(Records(0)[2 * 224 + 207], 0);
 
     // The index is not checked against the count: the stale record 4 changes.
-    ASSERT_EQ(SetRecordSelected(list.file, 4, 1), 1);
+    ASSERT_EQ(SetRecordSelected(list.file.get(), 4, 1), 1);
     EXPECT_EQ(Records(0)[4 * 224 + 120], kSelected);
 
     for (auto op :
          {+[](FILE* f) { return ToggleRecordSelected(f, -1); }, +[](FILE* f) { return SetRecordSelected(f, -1, 1); },
           +[](FILE* f) { return SetRecordLoggedBit(f, 9, 1); }}) {  // past the file
         const std::string now = Records(0);
-        EXPECT_EQ(op(list.file), 0);
+        EXPECT_EQ(op(list.file.get()), 0);
         EXPECT_EQ(Records(0), now);
         EXPECT_EQ(op(nullptr), 0);
     }
@@ -116,27 +113,27 @@ TEST_F(ListRecordsTest, MarksOfOneRecord) {
 TEST_F(ListRecordsTest, SelectionPasses) {
     WriteLists();
     OpenedList list(0);
-    ASSERT_NE(list.file, nullptr);
+    ASSERT_NE(list.file.get(), nullptr);
     // Only the records found visible (1..254) change; 0 and 255 stay.
-    ASSERT_EQ(SetVisibleRecordsSelected(list.file, list.count, 1), 1);
+    ASSERT_EQ(SetVisibleRecordsSelected(list.file.get(), list.count, 1), 1);
     std::vector<ObjectRecordFixture> expected = SourceRecords();
     expected[1].listFlags = kSelected;
     expected.push_back(Rec(90));
     EXPECT_EQ(Records(0), RecordsOf(expected));
-    ASSERT_EQ(SetVisibleRecordsSelected(list.file, list.count, 0), 1);
+    ASSERT_EQ(SetVisibleRecordsSelected(list.file.get(), list.count, 0), 1);
     expected[1].listFlags = kUnselected;
     expected[2].listFlags = kUnselected;
     EXPECT_EQ(Records(0), RecordsOf(expected));
 
-    ASSERT_EQ(SetAllRecordsSelected(list.file, list.count, 1), 1);
+    ASSERT_EQ(SetAllRecordsSelected(list.file.get(), list.count, 1), 1);
     for (int i = 0; i < 4; ++i) expected[i].listFlags = kSelected;
     EXPECT_EQ(Records(0), RecordsOf(expected));  // the stale record is left alone
-    EXPECT_EQ(SetAllRecordsSelected(list.file, 0, 0), 1);
-    EXPECT_EQ(SetVisibleRecordsSelected(list.file, -3, 0), 1);
+    EXPECT_EQ(SetAllRecordsSelected(list.file.get(), 0, 0), 1);
+    EXPECT_EQ(SetVisibleRecordsSelected(list.file.get(), -3, 0), 1);
     EXPECT_EQ(Records(0), RecordsOf(expected));
     EXPECT_EQ(SetAllRecordsSelected(nullptr, 2, 1), 0);
     // A count past the file: the records there change, then the pass fails.
-    EXPECT_EQ(SetAllRecordsSelected(list.file, 7, 0), 0);
+    EXPECT_EQ(SetAllRecordsSelected(list.file.get(), 7, 0), 0);
     for (ObjectRecordFixture& f : expected) f.listFlags = kUnselected;
     EXPECT_EQ(Records(0), RecordsOf(expected));
 }
@@ -145,25 +142,25 @@ TEST_F(ListRecordsTest, DeleteOneRecord) {
     ASSERT_TRUE(WriteListIndex({{"Three", 3, {0, 0}}}));
     ASSERT_TRUE(WriteListFile(0, {Rec(1), Rec(2), Rec(3)}));
     OpenedList list(0);
-    ASSERT_NE(list.file, nullptr);
-    ASSERT_EQ(DeleteListRecord(list.file, 0, &list.count), 1);
+    ASSERT_NE(list.file.get(), nullptr);
+    ASSERT_EQ(DeleteListRecord(list.file.get(), 0, &list.count), 1);
     EXPECT_EQ(list.count, 2);
     // Records 1 and 2 at places 0 and 1; the old record 2 still at place 2.
     EXPECT_EQ(Records(0), RecordsOf({Rec(2), Rec(3), Rec(3)}));
     EXPECT_EQ(fs::file_size(ListFileName(0)), 716u);
 
-    ASSERT_EQ(DeleteListRecord(list.file, 1, &list.count), 1);  // the last counted one
+    ASSERT_EQ(DeleteListRecord(list.file.get(), 1, &list.count), 1);  // the last counted one
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(Records(0), RecordsOf({Rec(2), Rec(3), Rec(3)}));
 
-    for (uint32_t index : {1u, 5u, 0xFFFFFFFFu}) EXPECT_EQ(DeleteListRecord(list.file, index, &list.count), 0);
+    for (uint32_t index : {1u, 5u, 0xFFFFFFFFu}) EXPECT_EQ(DeleteListRecord(list.file.get(), index, &list.count), 0);
     int16_t none = 0;
-    EXPECT_EQ(DeleteListRecord(list.file, 0, &none), 0);
+    EXPECT_EQ(DeleteListRecord(list.file.get(), 0, &none), 0);
     EXPECT_EQ(DeleteListRecord(nullptr, 0, &list.count), 0);
-    EXPECT_EQ(DeleteListRecord(list.file, 0, nullptr), 0);
+    EXPECT_EQ(DeleteListRecord(list.file.get(), 0, nullptr), 0);
     // A count past the file: nothing moves.
     int16_t past = 9;
-    EXPECT_EQ(DeleteListRecord(list.file, 0, &past), 0);
+    EXPECT_EQ(DeleteListRecord(list.file.get(), 0, &past), 0);
     EXPECT_EQ(past, 9);
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(Records(0), RecordsOf({Rec(2), Rec(3), Rec(3)}));
@@ -172,41 +169,41 @@ TEST_F(ListRecordsTest, DeleteOneRecord) {
 TEST_F(ListRecordsTest, DeleteTheSelectedRecords) {
     WriteLists();
     OpenedList list(0);
-    ASSERT_NE(list.file, nullptr);
+    ASSERT_NE(list.file.get(), nullptr);
     // Records 0 and 2 of 4 are selected: the old 1 and 3 stay, at 0 and 1.
-    ASSERT_EQ(DeleteSelectedRecords(list.file, &list.count), 1);
+    ASSERT_EQ(DeleteSelectedRecords(list.file.get(), &list.count), 1);
     EXPECT_EQ(list.count, 2);
     const std::vector<ObjectRecordFixture> s = SourceRecords();
     EXPECT_EQ(Records(0), RecordsOf({s[1], s[3], s[2], s[3], Rec(90)}));
     // None selected: nothing changes.
-    ASSERT_EQ(DeleteSelectedRecords(list.file, &list.count), 1);
+    ASSERT_EQ(DeleteSelectedRecords(list.file.get(), &list.count), 1);
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(Records(0), RecordsOf({s[1], s[3], s[2], s[3], Rec(90)}));
     int16_t empty = 0;
-    EXPECT_EQ(DeleteSelectedRecords(list.file, &empty), 1);
+    EXPECT_EQ(DeleteSelectedRecords(list.file.get(), &empty), 1);
     EXPECT_EQ(DeleteSelectedRecords(nullptr, &list.count), 0);
-    EXPECT_EQ(DeleteSelectedRecords(list.file, nullptr), 0);
+    EXPECT_EQ(DeleteSelectedRecords(list.file.get(), nullptr), 0);
 }
 
 TEST_F(ListRecordsTest, CopyAndMoveIntoAnotherList) {
     WriteLists();
     OpenedList source(0);
-    ASSERT_NE(source.file, nullptr);
+    ASSERT_NE(source.file.get(), nullptr);
     // One record: the copy is appended unselected; the source keeps its bit.
-    ASSERT_EQ(CopyRecordToList(source.file, 2, &source.count, 1), 1);
+    ASSERT_EQ(CopyRecordToList(source.file.get(), 2, &source.count, 1), 1);
     EXPECT_EQ(CountOf(1), 2);
     EXPECT_EQ(Records(1), RecordsOf({Rec(20), Unselected(SourceRecords()[2])}));
     EXPECT_EQ(source.count, 4);
     EXPECT_EQ(Records(0).substr(2 * 224, 224), ObjectRecordBytes(SourceRecords()[2]));
 
     // Every selected one, in order.
-    ASSERT_EQ(CopySelectedToList(source.file, &source.count, 2), 1);
+    ASSERT_EQ(CopySelectedToList(source.file.get(), &source.count, 2), 1);
     EXPECT_EQ(CountOf(2), 2);
     EXPECT_EQ(Records(2), RecordsOf({Unselected(SourceRecords()[0]), Unselected(SourceRecords()[2])}));
     EXPECT_EQ(CountOf(0), 4);
 
     // Moves: the selected ones leave the source.
-    ASSERT_EQ(MoveSelectedToList(source.file, &source.count, 1), 1);
+    ASSERT_EQ(MoveSelectedToList(source.file.get(), &source.count, 1), 1);
     EXPECT_EQ(source.count, 2);
     EXPECT_EQ(CountOf(1), 4);
     EXPECT_EQ(Records(1).substr(2 * 224, 2 * 224),
@@ -215,9 +212,9 @@ TEST_F(ListRecordsTest, CopyAndMoveIntoAnotherList) {
 
     // Refused: an index outside the count, a destination that is not a list.
     const std::string before = Records(1);
-    for (int32_t index : {2, -1}) EXPECT_EQ(CopyRecordToList(source.file, index, &source.count, 1), 0) << index;
-    for (int16_t slot : {3, -1}) EXPECT_EQ(MoveRecordToList(source.file, 0, &source.count, slot), 0) << slot;
-    EXPECT_EQ(CopySelectedToList(source.file, &source.count, 40000), 0);
+    for (int32_t index : {2, -1}) EXPECT_EQ(CopyRecordToList(source.file.get(), index, &source.count, 1), 0) << index;
+    for (int16_t slot : {3, -1}) EXPECT_EQ(MoveRecordToList(source.file.get(), 0, &source.count, slot), 0) << slot;
+    EXPECT_EQ(CopySelectedToList(source.file.get(), &source.count, 40000), 0);
     EXPECT_EQ(CopySelectedToList(nullptr, &source.count, 1), 0);
     EXPECT_EQ(MoveRecordToList(nullptr, 0, &source.count, 1), 0);
     EXPECT_EQ(source.count, 2);
@@ -230,13 +227,12 @@ TEST_F(ListRecordsTest, MovingTheOnlyRecord) {
     ASSERT_TRUE(WriteListFile(0, {Rec(7, kSelected)}));
     ASSERT_TRUE(WriteListFile(1, {Rec(8), Rec(9)}));
     OpenedList source(0);
-    ASSERT_NE(source.file, nullptr);
-    ASSERT_EQ(MoveRecordToList(source.file, 0, &source.count, 1), 1);
+    ASSERT_NE(source.file.get(), nullptr);
+    ASSERT_EQ(MoveRecordToList(source.file.get(), 0, &source.count, 1), 1);
     EXPECT_EQ(source.count, 0);
     EXPECT_EQ(CountOf(1), 3);
     EXPECT_EQ(Records(1), RecordsOf({Rec(8), Rec(9), Unselected(Rec(7, kSelected))}));
     ASSERT_EQ(CloseList(source.file, 0, static_cast<uint16_t>(source.count)), 1);
-    source.file = nullptr;
     EXPECT_EQ(CountOf(0), 0);
 }
 
@@ -246,11 +242,11 @@ TEST_F(ListRecordsTest, NoCopyIntoTheSameList) {
     WriteLists();
     const std::string files = ReadFileBytes(kIndexFileName) + ReadFileBytes(ListFileName(0));
     OpenedList list(0);
-    ASSERT_NE(list.file, nullptr);
-    EXPECT_EQ(CopyRecordToList(list.file, 0, &list.count, 0), 0);
-    EXPECT_EQ(MoveRecordToList(list.file, 0, &list.count, 0), 0);
-    EXPECT_EQ(CopySelectedToList(list.file, &list.count, 0), 0);
-    EXPECT_EQ(MoveSelectedToList(list.file, &list.count, 0), 0);
+    ASSERT_NE(list.file.get(), nullptr);
+    EXPECT_EQ(CopyRecordToList(list.file.get(), 0, &list.count, 0), 0);
+    EXPECT_EQ(MoveRecordToList(list.file.get(), 0, &list.count, 0), 0);
+    EXPECT_EQ(CopySelectedToList(list.file.get(), &list.count, 0), 0);
+    EXPECT_EQ(MoveSelectedToList(list.file.get(), &list.count, 0), 0);
     EXPECT_EQ(list.count, 4);
     EXPECT_EQ(ReadFileBytes(kIndexFileName) + ReadFileBytes(ListFileName(0)), files);
 
@@ -258,7 +254,7 @@ TEST_F(ListRecordsTest, NoCopyIntoTheSameList) {
     ASSERT_TRUE(
         WriteListIndex({{"Source", 4, {0, 0}}, {"Target", 1, {0, 0}}, {"Empty", 0, {0, 0}}, {"Alias", 4, {0, 0}}}));
     fs::create_hard_link(ListFileName(0), ListFileName(3));
-    EXPECT_EQ(MoveSelectedToList(list.file, &list.count, 3), 0);
+    EXPECT_EQ(MoveSelectedToList(list.file.get(), &list.count, 3), 0);
     EXPECT_EQ(list.count, 4);
     EXPECT_EQ(CountOf(3), 4);
 }
@@ -268,13 +264,13 @@ TEST_F(ListRecordsTest, CopyStopsAtAFullDestination) {
     ASSERT_TRUE(WriteListFile(0, SourceRecords()));
     ASSERT_TRUE(WriteListFile(1, {}));
     OpenedList source(0);
-    ASSERT_NE(source.file, nullptr);
+    ASSERT_NE(source.file.get(), nullptr);
     // Two selected records: the first would be record 32766, the second is
     // refused; the destination takes neither, its file as it was.
-    EXPECT_EQ(CopySelectedToList(source.file, &source.count, 1), 0);
+    EXPECT_EQ(CopySelectedToList(source.file.get(), &source.count, 1), 0);
     EXPECT_EQ(CountOf(1), 32766);
     EXPECT_EQ(fs::file_size(ListFileName(1)), 44u);
-    EXPECT_EQ(MoveSelectedToList(source.file, &source.count, 1), 0);
+    EXPECT_EQ(MoveSelectedToList(source.file.get(), &source.count, 1), 0);
     EXPECT_EQ(source.count, 4);
     EXPECT_EQ(Records(0), RecordsOf(SourceRecords()));
 }
@@ -300,8 +296,8 @@ std::vector<StoreOpCase> RecordCases() {
     auto onList = [callerCount](Op op) {
         return [callerCount, op] {
             OpenedList list(0);
-            if (!list.file) return 0;
-            const int result = op(list.file, &list.count);
+            if (!list.file.get()) return 0;
+            const int result = op(list.file.get(), &list.count);
             *callerCount = list.count;
             return result;
         };

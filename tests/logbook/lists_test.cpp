@@ -57,11 +57,11 @@ void WriteThreeSlots() {
 TEST_F(ListStoreTest, OpeningCreatesOnlyAMissingIndex) {
     // A missing folder: folder and an index of slot count 0 are made.
     uint16_t slots = 9;
-    FILE* index = OpenListIndex(&slots);
-    ASSERT_NE(index, nullptr);
+    StoreStream index = OpenListIndex(&slots);
+    ASSERT_NE(index.get(), nullptr);
     EXPECT_EQ(slots, 0);
-    EXPECT_EQ(std::ftell(index), 2);
-    std::fclose(index);
+    EXPECT_EQ(std::ftell(index.get()), 2);
+    index.reset();
     EXPECT_EQ(Index(), std::string(2, '\0'));
     EXPECT_FALSE(fs::exists("user/lists.tmp"));
 
@@ -302,19 +302,20 @@ TEST_F(ListStoreTest, OpenAndCloseAList) {
         EXPECT_EQ(OpenList(slot, &count), nullptr) << slot;
         EXPECT_EQ(count, 0);
     }
-    FILE* list = OpenList(0, &count);
-    ASSERT_NE(list, nullptr);
+    StoreStream list = OpenList(0, &count);
+    ASSERT_NE(list.get(), nullptr);
     EXPECT_EQ(count, 2);
     ObjectRecord record;
-    EXPECT_EQ(ReadListRecordAt(list, 1, static_cast<int16_t>(count), &record), 1);
+    EXPECT_EQ(ReadListRecordAt(list.get(), 1, static_cast<int16_t>(count), &record), 1);
     EXPECT_EQ(uint32_t{record.objectId}, 2u);
     EXPECT_EQ(CloseList(list, 0, 1), 1);
     EXPECT_EQ(SlotCountOf(0), 1);
-    EXPECT_EQ(CloseList(nullptr, 0, 5), 0);
+    StoreStream none;
+    EXPECT_EQ(CloseList(none, 0, 5), 0);
 
     // A close that fails writes no count.
     list = OpenList(2, &count);
-    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list.get(), nullptr);
     StoreFaultArm(1, kStoreFaultSingle, 0);
     EXPECT_EQ(CloseList(list, 2, 7), 0);
     StoreFaultReset();
@@ -330,23 +331,23 @@ TEST_F(ListStoreTest, AppendStopsAt32767) {
     ASSERT_TRUE(WriteListIndex({{"Big", 32766, {0, 0}}}));
     ASSERT_TRUE(WriteListFile(0, {}));
     uint16_t count = 0;
-    FILE* list = OpenList(0, &count);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(SeekListRecord(list, static_cast<int16_t>(count)), 1);
+    StoreStream list = OpenList(0, &count);
+    ASSERT_NE(list.get(), nullptr);
+    ASSERT_EQ(SeekListRecord(list.get(), static_cast<int16_t>(count)), 1);
     ObjectRecord record = AsRecord(Rec(5, 3));  // selected
-    EXPECT_EQ(AppendListRecord(list, &record, &count), 1);
+    EXPECT_EQ(AppendListRecord(list.get(), &record, &count), 1);
     EXPECT_EQ(count, 32767);
     EXPECT_EQ(record.listFlags, 2);  // the caller's record lost its selected bit
     const auto size = fs::file_size(ListFileName(0));
     EXPECT_EQ(size, 44u + 224u * 32767u);
     EXPECT_EQ(ReadFileBytes(ListFileName(0)).substr(44 + 224 * 32766), ObjectRecordBytes(Rec(5, 2)));
 
-    EXPECT_EQ(AppendListRecord(list, &record, &count), 0);
+    EXPECT_EQ(AppendListRecord(list.get(), &record, &count), 0);
     EXPECT_EQ(count, 32767);
     EXPECT_EQ(fs::file_size(ListFileName(0)), size);
     EXPECT_EQ(AppendListRecord(nullptr, &record, &count), 0);
-    EXPECT_EQ(AppendListRecord(list, nullptr, &count), 0);
-    EXPECT_EQ(AppendListRecord(list, &record, nullptr), 0);
+    EXPECT_EQ(AppendListRecord(list.get(), nullptr, &count), 0);
+    EXPECT_EQ(AppendListRecord(list.get(), &record, nullptr), 0);
     EXPECT_EQ(CloseList(list, 0, count), 1);
     EXPECT_EQ(SlotCountOf(0), 32767);
 }
@@ -355,24 +356,24 @@ TEST_F(ListStoreTest, ReadRecordsWithinTheCountAndTheFile) {
     ASSERT_TRUE(WriteListIndex({{"L", 2, {0, 0}}}));
     ASSERT_TRUE(WriteListFile(0, {Rec(1), Rec(2)}));
     uint16_t count = 0;
-    FILE* list = OpenList(0, &count);
-    ASSERT_NE(list, nullptr);
+    StoreStream list = OpenList(0, &count);
+    ASSERT_NE(list.get(), nullptr);
     ObjectRecord record = AsRecord(Rec(77));
-    ASSERT_EQ(SeekFirstListRecord(list), 1);
-    EXPECT_EQ(std::ftell(list), 44);
-    ASSERT_EQ(SeekListRecord(list, 1), 1);
-    EXPECT_EQ(std::ftell(list), 44 + 224);
-    EXPECT_EQ(SeekListRecord(list, -1), 0);
+    ASSERT_EQ(SeekFirstListRecord(list.get()), 1);
+    EXPECT_EQ(std::ftell(list.get()), 44);
+    ASSERT_EQ(SeekListRecord(list.get(), 1), 1);
+    EXPECT_EQ(std::ftell(list.get()), 44 + 224);
+    EXPECT_EQ(SeekListRecord(list.get(), -1), 0);
     // Index = count, a negative index, a null buffer: nothing is read.
-    const long position = std::ftell(list);
-    for (int16_t index : {2, -1, 5}) EXPECT_EQ(ReadListRecordAt(list, index, 2, &record), 0) << index;
-    EXPECT_EQ(std::ftell(list), position);
+    const long position = std::ftell(list.get());
+    for (int16_t index : {2, -1, 5}) EXPECT_EQ(ReadListRecordAt(list.get(), index, 2, &record), 0) << index;
+    EXPECT_EQ(std::ftell(list.get()), position);
     EXPECT_EQ(uint32_t{record.objectId}, 77u);
-    EXPECT_EQ(ReadListRecordAt(list, 0, 2, nullptr), 0);
+    EXPECT_EQ(ReadListRecordAt(list.get(), 0, 2, nullptr), 0);
     EXPECT_EQ(ReadListRecordAt(nullptr, 0, 2, &record), 0);
-    EXPECT_EQ(ReadListRecordAt(list, 0, 2, &record), 1);
+    EXPECT_EQ(ReadListRecordAt(list.get(), 0, 2, &record), 1);
     EXPECT_EQ(ObjectRecordBytes(Rec(1)), std::string(reinterpret_cast<const char*>(&record), 224));
-    std::fclose(list);
+    list.reset();
 
     // A file cut inside record 1, and one shorter than its header.
     const std::string bytes = ListFileBytes({Rec(1), Rec(2)});
@@ -380,12 +381,12 @@ TEST_F(ListStoreTest, ReadRecordsWithinTheCountAndTheFile) {
         SCOPED_TRACE(length);
         ASSERT_TRUE(WriteFileBytes(ListFileName(0), bytes.substr(0, length)));
         list = OpenList(0, &count);
-        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list.get(), nullptr);
         record = AsRecord(Rec(77));
-        EXPECT_EQ(ReadListRecordAt(list, 1, 2, &record), 0);
+        EXPECT_EQ(ReadListRecordAt(list.get(), 1, 2, &record), 0);
         EXPECT_EQ(uint32_t{record.objectId}, 77u);
-        EXPECT_EQ(ReadListRecordAt(list, 0, 2, &record), length > 44 + 224 ? 1 : 0);
-        std::fclose(list);
+        EXPECT_EQ(ReadListRecordAt(list.get(), 0, 2, &record), length > 44 + 224 ? 1 : 0);
+        list.reset();
     }
 }
 
@@ -440,32 +441,32 @@ TEST_F(ListStoreTest, WalkTheSlots) {
     const std::string full(48, 'z');
     ASSERT_TRUE(WriteListIndex({{"Alpha", 2, {0, 0}}, FreeSlot(), {full, 40000, {0, 0}}, FreeSlot()}));
     uint16_t slots = 0;
-    FILE* index = OpenListIndex(&slots);
-    ASSERT_NE(index, nullptr);
+    StoreStream index = OpenListIndex(&slots);
+    ASSERT_NE(index.get(), nullptr);
     ASSERT_EQ(slots, 4);
     char name[48];
-    EXPECT_EQ(NextUsedListSlot(index, 4, name), 1);
+    EXPECT_EQ(NextUsedListSlot(index.get(), 4, name), 1);
     EXPECT_STREQ(name, "Alpha");
-    EXPECT_EQ(NextUsedListSlot(index, 4, name), 3);
+    EXPECT_EQ(NextUsedListSlot(index.get(), 4, name), 3);
     EXPECT_EQ(std::string(name), full.substr(0, 47));  // within the field, terminated
-    EXPECT_EQ(NextUsedListSlot(index, 4, nullptr), 0);
-    ASSERT_EQ(SeekFirstListSlot(index), 1);
-    EXPECT_EQ(std::ftell(index), 2);
-    EXPECT_EQ(NextUsedListSlot(index, 1, nullptr), 1);
-    EXPECT_EQ(NextUsedListSlot(index, 1, nullptr), 0);
+    EXPECT_EQ(NextUsedListSlot(index.get(), 4, nullptr), 0);
+    ASSERT_EQ(SeekFirstListSlot(index.get()), 1);
+    EXPECT_EQ(std::ftell(index.get()), 2);
+    EXPECT_EQ(NextUsedListSlot(index.get(), 1, nullptr), 1);
+    EXPECT_EQ(NextUsedListSlot(index.get(), 1, nullptr), 0);
 
-    EXPECT_EQ(ReadListSlot(index, 0, name), 2);
+    EXPECT_EQ(ReadListSlot(index.get(), 0, name), 2);
     EXPECT_STREQ(name, "Alpha");
-    EXPECT_EQ(ReadListSlot(index, 1, nullptr), -1);  // free
-    EXPECT_EQ(ReadListSlot(index, 2, nullptr), static_cast<int16_t>(40000));
-    EXPECT_EQ(ReadListSlot(index, 9, nullptr), -1);  // past the file
-    EXPECT_EQ(ReadListSlot(index, -1, nullptr), 0);  // the seek fails
+    EXPECT_EQ(ReadListSlot(index.get(), 1, nullptr), -1);  // free
+    EXPECT_EQ(ReadListSlot(index.get(), 2, nullptr), static_cast<int16_t>(40000));
+    EXPECT_EQ(ReadListSlot(index.get(), 9, nullptr), -1);  // past the file
+    EXPECT_EQ(ReadListSlot(index.get(), -1, nullptr), 0);  // the seek fails
     EXPECT_EQ(ReadListSlot(nullptr, 0, nullptr), 0);
     // After the free last slot, a slot count past the slots: the walk fails
     // where the file ends.
-    ASSERT_EQ(ReadListSlot(index, 3, nullptr), -1);
-    EXPECT_EQ(NextUsedListSlot(index, 6, nullptr), -1);
-    std::fclose(index);
+    ASSERT_EQ(ReadListSlot(index.get(), 3, nullptr), -1);
+    EXPECT_EQ(NextUsedListSlot(index.get(), 6, nullptr), -1);
+    index.reset();
 }
 
 TEST_F(ListStoreTest, ResetIndex) {
@@ -495,21 +496,21 @@ TEST_F(ListStoreTest, StoreWritesTheFilesTheFormatDescribes) {
     for (int s = 0; s < 3; ++s) {
         ASSERT_EQ(CreateList(names[s], stamps[s]), s);
         uint16_t count = 0;
-        FILE* list = OpenList(static_cast<int16_t>(s), &count);
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(SeekListRecord(list, static_cast<int16_t>(count)), 1);
+        StoreStream list = OpenList(static_cast<int16_t>(s), &count);
+        ASSERT_NE(list.get(), nullptr);
+        ASSERT_EQ(SeekListRecord(list.get(), static_cast<int16_t>(count)), 1);
         ASSERT_EQ(WriteListDescription(static_cast<int16_t>(s), names[s]), 1);
         for (const ObjectRecordFixture& f : records[s]) {
             ObjectRecord record = AsRecord(f);
-            ASSERT_EQ(AppendListRecord(list, &record, &count), 1);
+            ASSERT_EQ(AppendListRecord(list.get(), &record, &count), 1);
         }
         ASSERT_EQ(CloseList(list, static_cast<int16_t>(s), count), 1);
     }
     uint16_t count = 0;
-    FILE* list = OpenList(2, &count);
-    ASSERT_NE(list, nullptr);
+    StoreStream list = OpenList(2, &count);
+    ASSERT_NE(list.get(), nullptr);
     int16_t objects = static_cast<int16_t>(count);
-    ASSERT_EQ(DeleteListRecord(list, 0, &objects), 1);
+    ASSERT_EQ(DeleteListRecord(list.get(), 0, &objects), 1);
     ASSERT_EQ(CloseList(list, 2, static_cast<uint16_t>(objects)), 1);
     ASSERT_EQ(DeleteList(1), 1);
 
@@ -547,10 +548,10 @@ std::vector<StoreOpCase> StoreCases() {
     auto withList = [](int16_t slot, auto op) {
         return [slot, op] {
             uint16_t count = 0;
-            FILE* list = OpenList(slot, &count);
+            StoreStream list = OpenList(slot, &count);
             if (!list) return 0;
-            if (!op(list, &count)) {
-                std::fclose(list);
+            if (!op(list.get(), &count)) {
+                list.reset();
                 return 0;
             }
             return CloseList(list, slot, count);
@@ -561,8 +562,7 @@ std::vector<StoreOpCase> StoreCases() {
         {"first index", [] { fs::create_directory("user"); },
          [] {
              uint16_t slots = 0;
-             FILE* index = OpenListIndex(&slots);
-             if (index) std::fclose(index);
+             StoreStream index = OpenListIndex(&slots);
              return index ? 1 : 0;
          },
          state, true},

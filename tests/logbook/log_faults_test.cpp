@@ -75,7 +75,7 @@ int Update(int32_t number, const char* name, const char* text) {
 }
 
 int AppendNight(const char* text) {
-    UniqueStoreFile note(OpenLogNightNote(2026, 12, 18));
+    StoreStream note = OpenLogNightNote(2026, 12, 18);
     return note ? AppendLogFacetNote(note.get(), text, static_cast<int32_t>(std::strlen(text) + 1)) : 0;
 }
 

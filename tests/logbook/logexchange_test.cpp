@@ -104,7 +104,7 @@ TimeContext TimeAt(double julianDay) {
 // Writes with the stream given and hands back what was written.
 template <class Write>
 std::string Written(Write write, int32_t* result) {
-    UniqueStoreFile out(StoreOpen("block.bin", "w+b"));
+    StoreStream out = StoreOpen("block.bin", "w+b");
     *result = write(out.get());
     out.reset();
     return ReadFileBytes("block.bin");

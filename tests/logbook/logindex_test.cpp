@@ -52,7 +52,7 @@ protected:
     // withRange: the range the add changes looked for first, as the log's
     // add does.
     static int AddTo(const std::string& path, const ObjectRecord& obj, uint32_t serial, bool withRange = false) {
-        UniqueStoreFile file(StoreOpenOrCreate(path.c_str(), "\0\0\0\0", 4));
+        StoreStream file = StoreOpenOrCreate(path.c_str(), "\0\0\0\0", 4);
         int64_t offset = 0, size = 0;
         if (!file || (withRange && !LogIndexAddRange(file.get(), &obj, &offset, &size))) return 0;
         return AddLogIndexEntry(file.get(), &obj, serial);
@@ -63,8 +63,8 @@ TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
     const std::string path = "user/log/night/20010315.idx";
     uint32_t count = 9;
     {
-        UniqueStoreFile index(OpenLogNightIndex(2001, 3, 15, &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogNightIndex(2001, 3, 15, &count);
+        ASSERT_TRUE(index.get());
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(std::ftell(index.get()), 4);
         const ObjectRecord star = Object(kObjectStar, 5, kClassStar);
@@ -107,13 +107,13 @@ TEST_F(LogIndexTest, AddReplaceOrderAndRemove) {
 
     // Damaged: a count beyond the file, a file shorter than its count.
     ASSERT_TRUE(WriteFileBytes(path, LogIndexFileBytes({{5, 4, 7}}).substr(0, 12)));
-    EXPECT_FALSE(UniqueStoreFile(OpenLogNightIndex(2001, 3, 15, &count)));
+    EXPECT_FALSE(StoreStream(OpenLogNightIndex(2001, 3, 15, &count)));
     ASSERT_TRUE(WriteFileBytes(path, "ab"));
-    EXPECT_FALSE(UniqueStoreFile(OpenLogNightIndex(2001, 3, 15, &count)));
+    EXPECT_FALSE(StoreStream(OpenLogNightIndex(2001, 3, 15, &count)));
     EXPECT_EQ(ReadFileBytes(path), "ab");  // an existing file is never replaced
-    EXPECT_FALSE(UniqueStoreFile(OpenLogConstellationIndex(-1, &count)));
-    EXPECT_FALSE(UniqueStoreFile(OpenLogObserverIndex("", &count)));
-    EXPECT_FALSE(UniqueStoreFile(OpenLogInstrumentIndex(nullptr, &count)));
+    EXPECT_FALSE(StoreStream(OpenLogConstellationIndex(-1, &count)));
+    EXPECT_FALSE(StoreStream(OpenLogObserverIndex("", &count)));
+    EXPECT_FALSE(StoreStream(OpenLogInstrumentIndex(nullptr, &count)));
 }
 
 // Ends a batch a test left open (at a failed assertion).
@@ -216,8 +216,8 @@ TEST_F(LogIndexTest, ARolledBackChangeTakesItsFilingsBack) {
         }
         // A reader inside the level sees them: they are written, inside it.
         uint32_t count = 0;
-        UniqueStoreFile index(OpenLogNightIndex(2001, 1, 1, &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogNightIndex(2001, 1, 1, &count);
+        ASSERT_TRUE(index.get());
         EXPECT_EQ(count, 2u);
         EXPECT_EQ(ReadFileBytes(path), LogIndexFileBytes({{1, 4, 1}, {3, 4, 3}}));
     }
@@ -260,8 +260,8 @@ TEST_F(LogIndexTest, ReadersInsideABatchSeeTheFiledEntries) {
     ASSERT_EQ(StoreBeginBatch(), 1);
     uint32_t count = 9;
     {
-        UniqueStoreFile index(OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count);
+        ASSERT_TRUE(index.get());
         ASSERT_EQ(AddLogIndexEntry(index.get(), &galaxy, 1), 1);
         ASSERT_EQ(AddLogIndexEntry(index.get(), &star, 2), 1);
     }
@@ -269,8 +269,8 @@ TEST_F(LogIndexTest, ReadersInsideABatchSeeTheFiledEntries) {
     EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 0);
     EXPECT_TRUE(fs::exists("user/log/night/20010315.idx"));
     {
-        UniqueStoreFile index(OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count);
+        ASSERT_TRUE(index.get());
         const ObjectRecord other = Object(kObjectStar, 7, kClassStar);
         ASSERT_EQ(AddLogIndexEntry(index.get(), &other, 3), 1);
         // The search and the read on the add's own stream.
@@ -281,8 +281,8 @@ TEST_F(LogIndexTest, ReadersInsideABatchSeeTheFiledEntries) {
         EXPECT_EQ(entry.objectClass, 5u);
     }
     {
-        UniqueStoreFile index(OpenLogIndexForAdd(LogClassIndexPath(5), &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogIndexForAdd(LogClassIndexPath(5), &count);
+        ASSERT_TRUE(index.get());
         ASSERT_EQ(AddLogIndexEntry(index.get(), &galaxy, 4), 1);
     }
     LogFacetEnumState state;
@@ -293,14 +293,14 @@ TEST_F(LogIndexTest, ReadersInsideABatchSeeTheFiledEntries) {
     while (NextLogClass(&state, &objectClass, name) == 1) found += objectClass == 5;
     EXPECT_EQ(found, 1);
     {
-        UniqueStoreFile index(OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogIndexForAdd(LogNightIndexPath(2001, 3, 15), &count);
+        ASSERT_TRUE(index.get());
         const ObjectRecord late = Object(kObjectStar, 8, kClassStar);
         ASSERT_EQ(AddLogIndexEntry(index.get(), &late, 5), 1);
         ASSERT_EQ(RemoveLogIndexEntry(index.get(), &galaxy), 1);
     }
     uint32_t opened = 0;
-    EXPECT_TRUE(UniqueStoreFile(OpenLogNightIndex(2001, 3, 15, &opened)));
+    EXPECT_TRUE(StoreStream(OpenLogNightIndex(2001, 3, 15, &opened)));
     EXPECT_EQ(opened, 3u);
     ASSERT_EQ(StoreEndBatch(), 1);
     // (A removal never shortens the file: the last entry stays behind the count.)
@@ -312,14 +312,15 @@ TEST_F(LogIndexTest, DropsDeleteOnlyEmptyIndexes) {
     const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
     uint32_t count = 0;
     {
-        UniqueStoreFile index(OpenLogNightIndex(2001, 3, 15, &count));
+        StoreStream index = OpenLogNightIndex(2001, 3, 15, &count);
         ASSERT_EQ(AddLogIndexEntry(index.get(), &galaxy, 1), 1);
         ASSERT_EQ(RemoveLogIndexEntry(index.get(), &galaxy), 1);
     }
     EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 1);
     EXPECT_FALSE(fs::exists("user/log/night/20010315.idx"));
     EXPECT_EQ(DropEmptyLogNightIndex(2001, 3, 15), 0);  // missing: nothing
-    for (auto [open, drop, file] : std::vector<std::tuple<std::function<FILE*()>, std::function<int()>, std::string>>{
+    for (auto [open, drop, file] :
+         std::vector<std::tuple<std::function<StoreStream()>, std::function<int()>, std::string>>{
              {[&] { return OpenLogObserverIndex("J. Smith", &count); },
               [] { return DropEmptyLogObserverIndex("J. Smith"); }, "user/log/observer/J. Smith.idx"},
              {[&] { return OpenLogInstrumentIndex("8\" f/6", &count); },
@@ -328,7 +329,7 @@ TEST_F(LogIndexTest, DropsDeleteOnlyEmptyIndexes) {
               [] { return DropEmptyLogLocationIndex("Home: north"); }, "user/log/loc/Home@ north.idx"},
              {[&] { return OpenLogConstellationIndex(255, &count); },
               [] { return DropEmptyLogConstellationIndex(255); }, "user/log/cons/255.idx"}}) {
-        { UniqueStoreFile opened(open()); }
+        { StoreStream opened(open()); }
         ASSERT_TRUE(fs::exists(file)) << file;
         EXPECT_EQ(drop(), 1) << file;
         EXPECT_FALSE(fs::exists(file)) << file;
@@ -387,15 +388,15 @@ TEST_F(LogIndexTest, Enumerations) {
     const ObjectRecord galaxy = Object(kObjectGalaxy, 224, kClassGalaxy);
     uint32_t count = 0;
     for (const char* observer : {"J. Smith", "Ann"}) {
-        UniqueStoreFile index(OpenLogObserverIndex(observer, &count));
-        ASSERT_TRUE(index);
+        StoreStream index = OpenLogObserverIndex(observer, &count);
+        ASSERT_TRUE(index.get());
     }
     for (const char* bad : {"a/b", "a:b", "..", ".", "a\\b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\nb"}) {
-        EXPECT_FALSE(UniqueStoreFile(OpenLogObserverIndex(bad, &count))) << bad;
+        EXPECT_FALSE(StoreStream(OpenLogObserverIndex(bad, &count))) << bad;
         EXPECT_EQ(IsSafeLogObserverName(bad), 0) << bad;
     }
     EXPECT_EQ(ListPlainFiles("user/log/observer", "*").size(), 2u);
-    { UniqueStoreFile site(OpenLogLocationIndex("Home: north", &count)); }
+    { StoreStream site = OpenLogLocationIndex("Home: north", &count); }
     EXPECT_TRUE(fs::exists("user/log/loc/Home@ north.idx"));
     ASSERT_TRUE(WriteFileBytes("user/log/loc/a.txt", ""));
 
@@ -484,8 +485,8 @@ TEST_F(LogIndexTest, SiteAndInstrumentIndexNamesHoldNoControlCharacter) {
             StoreChange change;
             ASSERT_TRUE(change.Begun());
             uint32_t count = 1;
-            UniqueStoreFile index(OpenLogLocationIndex(c.name, &count));
-            ASSERT_TRUE(index);
+            StoreStream index = OpenLogLocationIndex(c.name, &count);
+            ASSERT_TRUE(index.get());
             EXPECT_EQ(count, 0u);
             ASSERT_TRUE(fs::exists(site));
         }
@@ -496,7 +497,7 @@ TEST_F(LogIndexTest, SiteAndInstrumentIndexNamesHoldNoControlCharacter) {
     // to the same file.
     uint32_t count = 0;
     {
-        UniqueStoreFile index(
+        StoreStream index(
             OpenLogLocationIndex("Mountain\x01"
                                  "Camp",
                                  &count));
@@ -720,7 +721,7 @@ TEST_F(LogIndexTest, IndexWritesAndMovesUnderFaults) {
             WriteFileBytes(path, bytes);
         };
         c.run = [path, op] {
-            UniqueStoreFile file(StoreOpen(path.c_str(), "r+b"));
+            StoreStream file = StoreOpen(path.c_str(), "r+b");
             return file ? op(file.get()) : 0;
         };
         c.state = [path] { return WholeFileState(path); };

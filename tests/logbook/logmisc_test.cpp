@@ -175,16 +175,16 @@ TEST_F(LogMiscTest, DamagedIndexesAndNotesAreReadWithinTheirBytes) {
 TEST_F(LogMiscTest, ExportsTheChosenNotesAndRegistersTheFile) {
     ThreeNotes();
     ASSERT_EQ(AddLogMiscNote("Empty", ""), 1);  // number 9
-    FILE* out = CreateLogMiscExchangeFile("misc.nvx", "Autumn notes", "Notes of the autumn");
-    ASSERT_NE(out, nullptr);
+    StoreStream out = CreateLogMiscExchangeFile("misc.nvx", "Autumn notes", "Notes of the autumn");
+    ASSERT_NE(out.get(), nullptr);
     uint32_t written = 0;
     for (const char* name : {"weather", "Empty", "Andromeda"}) {
-        ASSERT_EQ(WriteLogMiscNoteToExchange(out, name), 1) << name;
+        ASSERT_EQ(WriteLogMiscNoteToExchange(out.get(), name), 1) << name;
         if (std::string(name) != "Empty") ++written;
     }
-    EXPECT_EQ(WriteLogMiscNoteToExchange(out, "Unknown"), 0);
-    ASSERT_EQ(FinishLogMiscExchangeFile(out, written), 1);
-    std::fclose(out);
+    EXPECT_EQ(WriteLogMiscNoteToExchange(out.get(), "Unknown"), 0);
+    ASSERT_EQ(FinishLogMiscExchangeFile(out.get(), written), 1);
+    out.reset();
 
     MiscExchangeFixture expected;
     expected.header = {"Autumn notes", "Notes of the autumn", 8, 55555, 2, 2, {}};

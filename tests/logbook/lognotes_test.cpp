@@ -42,7 +42,7 @@ std::string NoteText(const std::string& path) {
 }
 
 int Append(const std::string& text) {
-    UniqueStoreFile note(OpenLogNightNote(2026, 12, 18));
+    StoreStream note = OpenLogNightNote(2026, 12, 18);
     if (!note) return 0;
     return AppendLogFacetNote(note.get(), text.c_str(), static_cast<int32_t>(text.size() + 1));
 }
@@ -76,14 +76,14 @@ TEST_F(LogNotesTest, AppendRule) {
     EXPECT_EQ(Append("Calm"), 1);
     EXPECT_EQ(ReadFileBytes(kNight), FacetNoteBytes("Calm"));
 
-    UniqueStoreFile note(OpenLogNightNote(2026, 12, 18));
+    StoreStream note = OpenLogNightNote(2026, 12, 18);
     EXPECT_EQ(AppendLogFacetNote(note.get(), "x", 0), 0);
 }
 
 TEST_F(LogNotesTest, OpenersCreateEmptyNotesUnderFileSafeNames) {
     struct Case {
         const char* name;
-        std::function<FILE*()> open;
+        std::function<StoreStream()> open;
         std::string path;  // empty: refused
     } cases[] = {
         {"night", [] { return OpenLogNightNote(2026, 1, 2); }, "user/log/night/20260102.bin"},
@@ -106,13 +106,13 @@ TEST_F(LogNotesTest, OpenersCreateEmptyNotesUnderFileSafeNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all("user/log");
-        FILE* file = c.open();
+        StoreStream file = c.open();
         if (c.path.empty()) {
-            EXPECT_EQ(file, nullptr);
+            EXPECT_EQ(file.get(), nullptr);
             continue;
         }
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(ftello(file), 0);
+        ASSERT_NE(file.get(), nullptr);
+        EXPECT_EQ(ftello(file.get()), 0);
         StoreClose(file);
         EXPECT_EQ(ReadFileBytes(c.path), FacetNoteBytes(""));
     }
@@ -120,7 +120,7 @@ TEST_F(LogNotesTest, OpenersCreateEmptyNotesUnderFileSafeNames) {
     // not replaced.
     ASSERT_TRUE(WriteFacetNote("user/log/observer/Ann.bin", "Keen eyes"));
     EXPECT_EQ(NoteText("user/log/observer/Ann.bin"), "Keen eyes");
-    UniqueStoreFile ann(OpenLogObserverNote("Ann"));
+    StoreStream ann = OpenLogObserverNote("Ann");
     EXPECT_NE(ann.get(), nullptr);
     fs::create_directories("user/log/observer/Bob.bin");
     EXPECT_EQ(OpenLogObserverNote("Bob"), nullptr);
@@ -145,7 +145,7 @@ TEST_F(LogNotesTest, NotesAreReadWithinTheirFile) {
         EXPECT_EQ(NoteText(kNight), c.text);
     }
     // WriteLogFacetNote: L and L bytes; an L of 0 reports 0.
-    UniqueStoreFile out(StoreOpen("note.bin", "w+b"));
+    StoreStream out = StoreOpen("note.bin", "w+b");
     EXPECT_EQ(WriteLogFacetNote(out.get(), "Calm", 5), 1);
     EXPECT_EQ(WriteLogFacetNote(out.get(), "x", -3), 0);
     out.reset();
@@ -321,9 +321,9 @@ std::vector<StoreOpCase> NoteFaultCases() {
           [] {
               // The opener's change is committed when it hands the note out;
               // the close is no write-side call of the operation.
-              FILE* note = OpenLogObserverNote("Ann");
+              StoreStream note = OpenLogObserverNote("Ann");
               if (!note) return 0;
-              std::fclose(note);
+              note.reset();
               return 1;
           }),
         c("import into a missing note", empty, importNight),

@@ -580,8 +580,8 @@ TEST_F(LogStoreTest, AnIdentifierWithBit31NamesItsFilesSigned) {
               "55555\nVER 2.0f\n-2146746245 5 16\nhttp://example.org/gsc#chart\n");
 
     uint32_t count = 0;
-    UniqueStoreFile pix(OpenObjectLogFile(kClassStar, kGscStar, 0, &count));
-    ASSERT_TRUE(pix);
+    StoreStream pix = OpenObjectLogFile(kClassStar, kGscStar, 0, &count);
+    ASSERT_TRUE(pix.get());
     EXPECT_EQ(count, 1u);
     LogObjectEntry summary;
     EXPECT_EQ(ReadLogObjectEntry(pix.get(), &summary), 0);
@@ -591,12 +591,12 @@ TEST_F(LogStoreTest, AnIdentifierWithBit31NamesItsFilesSigned) {
     FreePidLists(&lists);
 
     char first[kObjectLineSize], second[kObjectLineSize];
-    UniqueStoreFile links(OpenLinkFile(&star));
-    ASSERT_TRUE(links);
+    StoreStream links = OpenLinkFile(&star);
+    ASSERT_TRUE(links.get());
     ASSERT_EQ(ReadLinkLine(links.get(), first, second), 1);
     EXPECT_STREQ(first, "http://example.org/gsc");
-    UniqueStoreFile images(OpenImageFile(&star));
-    ASSERT_TRUE(images);
+    StoreStream images = OpenImageFile(&star);
+    ASSERT_TRUE(images.get());
     ASSERT_EQ(ReadImageLine(images.get(), first, second), 1);
     EXPECT_STREQ(first, "user/images/gsc.png");
     LinkIndexSet set;

@@ -398,8 +398,8 @@ namespace {
 TEST_F(UnreadableReferences, AnUnreadableUserStarIndexIsAnErrorOfTheList) {
     {
         uint32_t count = 0;
-        UniqueStoreFile store(OpenSupplementalStarStore(&count));
-        ASSERT_TRUE(store);
+        StoreStream store = OpenSupplementalStarStore(&count);
+        ASSERT_TRUE(store.get());
         SupplementalStarRecord other{};
         std::strcpy(other.name, "Other");
         ASSERT_NE(AddOrReplaceSupplementalStar(store.get(), &other), 0);
@@ -475,7 +475,7 @@ protected:
         return RunResolveAction(nullptr, name, [&] {
             if (!CreateDefaultBinoculars(binoculars.get(), name)) return 0;
             uint32_t count = 0;
-            UniqueStoreFile store(OpenInstrumentStore(&count));
+            StoreStream store = OpenInstrumentStore(&count);
             if (!store) return 0;
             auto buffer = std::make_unique<InstrumentRecord>();
             SyncChartsWithInstruments(store.get(), buffer.get(), static_cast<int32_t>(count));

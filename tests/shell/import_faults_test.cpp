@@ -96,7 +96,7 @@ TabRun RunLists() { return RunListTab(ImportV1ObservingListsCore, {1, 0, 1}, For
 // are: the action sees them as failed write-side calls.
 void BinocularsDialogOk(InstrumentRecord* binoculars) {
     uint32_t count = 0;
-    UniqueStoreFile store(OpenOrCreateInstrumentStore(&count));
+    StoreStream store = OpenOrCreateInstrumentStore(&count);
     if (!store) return;
     BackupInstrumentStore();
     const uint32_t index = count - 1;  // the new binoculars, appended last

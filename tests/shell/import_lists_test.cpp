@@ -817,8 +817,8 @@ TEST(WriteListEntry, WritesTheRecordAsItIsUpTo32767) {
     const std::string bytes = ObjectRecordBytes(selected);
     ObjectRecord record;
     std::memcpy(&record, bytes.data(), sizeof record);
-    UniqueStoreFile file(StoreOpen("list.bin", "w+b"));
-    ASSERT_TRUE(file);
+    StoreStream file = StoreOpen("list.bin", "w+b");
+    ASSERT_TRUE(file.get());
     uint16_t count = 32766;
     EXPECT_EQ(WriteListEntry(file.get(), &record, &count), 1);
     EXPECT_EQ(count, 32767);

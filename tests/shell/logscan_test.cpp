@@ -33,7 +33,7 @@ protected:
 std::vector<std::string> StoredSiteNames() {
     std::vector<std::string> names;
     uint16_t count = 0;
-    UniqueStoreFile store(OpenLocationStore(&count));
+    StoreStream store = OpenLocationStore(&count);
     for (int i = 0; store && i < count; ++i) {
         LocationRecord site;
         LocationExtra extra;

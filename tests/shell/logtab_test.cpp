@@ -129,7 +129,7 @@ protected:
     static void ScriptSelectName(int list, const std::string& name) { ScriptSelectRowText(kLog, list, name); }
     static std::string StoredInstrumentName(uint32_t index) {
         uint32_t count = 0;
-        UniqueStoreFile store(OpenInstrumentStore(&count));
+        StoreStream store = OpenInstrumentStore(&count);
         auto record = std::make_unique<InstrumentRecord>();
         if (!store || index >= count || !ReadInstrument(store.get(), record.get(), index)) return "";
         return record->name;
@@ -253,7 +253,7 @@ TEST_F(LogTab, EveryNameResolvedThenImportedTwice) {
     EXPECT_TRUE(ReadFileBytes("user/observer.bin") == ReadFileBytes("expected-observer.bin"));
     uint16_t observers = 0;
     {
-        UniqueStoreFile store(OpenObserverStore(&observers));
+        StoreStream store = OpenObserverStore(&observers);
         ASSERT_EQ(observers, 3);
         ObserverRecord o;
         ASSERT_EQ(ReadObserver(store.get(), 2, &o), 1);
@@ -262,7 +262,7 @@ TEST_F(LogTab, EveryNameResolvedThenImportedTwice) {
     EXPECT_EQ(StoredInstrumentName(1), "Pocket");
     EXPECT_EQ(StoredInstrumentName(2), "Big Scope");
     uint32_t count = 0;
-    UniqueStoreFile instruments(OpenInstrumentStore(&count));
+    StoreStream instruments = OpenInstrumentStore(&count);
     ASSERT_EQ(count, 3u);
     auto pocket = std::make_unique<InstrumentRecord>();
     ASSERT_EQ(ReadInstrument(instruments.get(), pocket.get(), 1), 1);
@@ -357,7 +357,7 @@ TEST_F(LogTab, CancelAfterCreateKeepsTheRowAndTheObserver) {
     ScriptClick("FERRIMO", IDOK);
     ASSERT_EQ(RunFerrimo(), 0);
     uint16_t count = 0;
-    UniqueStoreFile store(OpenObserverStore(&count));
+    StoreStream store = OpenObserverStore(&count);
     ASSERT_EQ(count, 3);  // Ann and two New Guys
     ObserverRecord o;
     ASSERT_EQ(ReadObserver(store.get(), 2, &o), 1);
@@ -385,7 +385,7 @@ TEST_F(LogTab, AStoreThatFailsUnderCreateSaysSo) {
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find(": No space left on device\n", at), std::string::npos) << log;
     uint16_t count = 0;
-    UniqueStoreFile store(OpenObserverStore(&count));
+    StoreStream store = OpenObserverStore(&count);
     EXPECT_EQ(count, 1);  // Ann alone
 }
 

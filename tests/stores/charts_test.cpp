@@ -39,22 +39,22 @@ constexpr std::size_t kRecord = sizeof(ChartRecord);
 TEST_F(ChartStoreTest, FirstOpenSeedsFromTheShippedFile) {
     ASSERT_TRUE(WriteShippedCharts());
     uint32_t count = 99;
-    FILE* f = OpenChartStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenChartStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 3u);
     auto record = std::make_unique<ChartRecord>();
-    EXPECT_EQ(ReadChart(f, record.get(), 1), 1);
+    EXPECT_EQ(ReadChart(f.get(), record.get(), 1), 1);
     EXPECT_STREQ(record->name, "Finder View");
-    std::fclose(f);
+    f.reset();
     EXPECT_TRUE(ReadFileBytes("user/charts.bin") == ReadFileBytes("charts.bin"));
     EXPECT_FALSE(fs::exists("user/charts.bin.tmp"));
 
     // Later opens use the store as it is, even when the shipped file changes.
     ASSERT_TRUE(WriteChartStoreFile("charts.bin", 1, {Chart(1)}));
     f = OpenChartStore(&count);
-    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 3u);
-    std::fclose(f);
+    f.reset();
 }
 
 TEST_F(ChartStoreTest, SeedFailuresGiveNullAndNoStore) {
@@ -103,53 +103,53 @@ TEST_F(ChartStoreTest, RecordOperationsWriteTheFixtureBytes) {
     ASSERT_EQ(CreateChartStore(), 1);
     EXPECT_EQ(ReadFileBytes("user/charts.bin"), std::string(2, '\0'));
     uint32_t count = 0;
-    FILE* f = OpenChartStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenChartStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(AppendChart(f, RecordOf(Chart(i)).get()), 1);
+        ASSERT_EQ(AppendChart(f.get(), RecordOf(Chart(i)).get()), 1);
         // The record lies at 2 + 13,569 x n and the count is n + 1.
         std::string file = ReadFileBytes("user/charts.bin");
         EXPECT_EQ(file.size(), 2 + kRecord * (i + 1));
         EXPECT_EQ(GetU16(file, 0), i + 1);
         EXPECT_EQ(file.substr(2 + kRecord * i, 64).c_str(), "Chart " + std::to_string(i));
     }
-    ASSERT_EQ(DeleteChart(f, 1), 1);
-    std::fclose(f);
+    ASSERT_EQ(DeleteChart(f.get(), 1), 1);
+    f.reset();
     // Deleting leaves the old last record behind the count.
     ASSERT_TRUE(WriteChartStoreFile("expected.bin", 2, {Chart(0), Chart(2), Chart(2)}));
     EXPECT_TRUE(ReadFileBytes("user/charts.bin") == ReadFileBytes("expected.bin"));
 
     f = OpenChartStore(&count);
-    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 2u);
     auto record = std::make_unique<ChartRecord>();
-    ASSERT_EQ(ReadChart(f, record.get(), 1), 1);
+    ASSERT_EQ(ReadChart(f.get(), record.get(), 1), 1);
     EXPECT_STREQ(record->name, "Chart 2");
     EXPECT_EQ(record->instrumentId, 2);
     EXPECT_EQ(record->eyepieceSlot, 255);
     EXPECT_EQ(record->blockCount, 2);
     // A read beyond the count but inside the file gives the stale bytes there.
-    ASSERT_EQ(ReadChart(f, record.get(), 2), 1);
+    ASSERT_EQ(ReadChart(f.get(), record.get(), 2), 1);
     EXPECT_STREQ(record->name, "Chart 2");
-    EXPECT_EQ(ReadChart(f, record.get(), 3), 0);
-    EXPECT_EQ(ReadChart(f, record.get(), 0xffffffffu), 0);  // far beyond: the offset is 64-bit
-    EXPECT_EQ(ReadChart(f, nullptr, 0), 0);
+    EXPECT_EQ(ReadChart(f.get(), record.get(), 3), 0);
+    EXPECT_EQ(ReadChart(f.get(), record.get(), 0xffffffffu), 0);  // far beyond: the offset is 64-bit
+    EXPECT_EQ(ReadChart(f.get(), nullptr, 0), 0);
     EXPECT_EQ(ReadChart(nullptr, record.get(), 0), 0);
 
     // Overwrite inside the count only.
     const std::string before = ReadFileBytes("user/charts.bin");
-    EXPECT_EQ(WriteChart(f, RecordOf(Chart(7)).get(), 2), 0);
-    EXPECT_EQ(WriteChart(f, RecordOf(Chart(7)).get(), -1), 0);
+    EXPECT_EQ(WriteChart(f.get(), RecordOf(Chart(7)).get(), 2), 0);
+    EXPECT_EQ(WriteChart(f.get(), RecordOf(Chart(7)).get(), -1), 0);
     EXPECT_TRUE(ReadFileBytes("user/charts.bin") == before);
-    EXPECT_EQ(WriteChart(f, RecordOf(Chart(7)).get(), 0), 1);
-    ASSERT_EQ(ReadChart(f, record.get(), 0), 1);
+    EXPECT_EQ(WriteChart(f.get(), RecordOf(Chart(7)).get(), 0), 1);
+    ASSERT_EQ(ReadChart(f.get(), record.get(), 0), 1);
     EXPECT_STREQ(record->name, "Chart 7");
 
     // Deleting the last record only lowers the count.
     const std::string full = ReadFileBytes("user/charts.bin");
-    EXPECT_EQ(DeleteChart(f, 2), 0);
-    EXPECT_EQ(DeleteChart(f, 1), 1);
-    std::fclose(f);
+    EXPECT_EQ(DeleteChart(f.get(), 2), 0);
+    EXPECT_EQ(DeleteChart(f.get(), 1), 1);
+    f.reset();
     std::string after = ReadFileBytes("user/charts.bin");
     EXPECT_EQ(GetU16(after, 0), 1);
     EXPECT_TRUE(after.substr(2) == full.substr(2));
@@ -159,11 +159,11 @@ TEST_F(ChartStoreTest, AppendIsRefusedAtTheTopOfTheCount) {
     ASSERT_TRUE(WriteChartStoreFile("user/charts.bin", 65535, {Chart(0)}));
     const std::string before = ReadFileBytes("user/charts.bin");
     uint32_t count = 0;
-    FILE* f = OpenChartStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenChartStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 65535u);
-    EXPECT_EQ(AppendChart(f, RecordOf(Chart(1)).get()), 0);
-    std::fclose(f);
+    EXPECT_EQ(AppendChart(f.get(), RecordOf(Chart(1)).get()), 0);
+    f.reset();
     EXPECT_TRUE(ReadFileBytes("user/charts.bin") == before);
 }
 
@@ -254,10 +254,10 @@ TEST_F(ChartStoreTest, FailuresLeaveTheStoreAsItWas) {
     auto withStore = [](std::function<int(FILE*)> op) {
         return [op] {
             uint32_t count = 0;
-            FILE* f = OpenChartStore(&count);
+            StoreStream f = OpenChartStore(&count);
             if (!f) return 0;
-            int r = op(f);
-            std::fclose(f);
+            int r = op(f.get());
+            f.reset();
             return r;
         };
     };

@@ -35,7 +35,7 @@ struct ExtraOperation {
 struct CountedRow {
     const char* name;
     const CountedStore* store;
-    FILE* (*open)(uint16_t* count);
+    StoreStream (*open)(uint16_t* count);
     int (*backup)();
     int (*restore)();
     int (*remove)(FILE* file, int16_t index);
@@ -137,11 +137,11 @@ protected:
 
 TEST_P(CountedStoreContract, OpenCreatesOnlyAMissingStore) {
     uint16_t count = 9;
-    FILE* f = row().open(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = row().open(&count);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(std::ftell(f), store().countOffset + 2);
-    std::fclose(f);
+    EXPECT_EQ(std::ftell(f.get()), store().countOffset + 2);
+    f.reset();
     EXPECT_EQ(ReadFileBytes(store().path), std::string(store().headerSize, '\0'));
 
     struct Case {

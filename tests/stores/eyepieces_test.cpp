@@ -27,9 +27,9 @@ TEST(EyepiecePool, OpenSeedsTheUserPoolFromTheShippedOne) {
     TempWorkDir dir;
     ASSERT_TRUE(WriteEyepiecePool("eyep.bin", kThreeEyepieces));
     ASSERT_FALSE(fs::exists("user"));
-    FILE* pool = OpenEyepiecePool();
-    ASSERT_NE(pool, nullptr);
-    std::fclose(pool);
+    StoreStream pool = OpenEyepiecePool();
+    ASSERT_NE(pool.get(), nullptr);
+    pool.reset();
     EXPECT_TRUE(fs::is_directory("user"));
     EXPECT_EQ(Pool(), ReadFileBytes("eyep.bin"));
 

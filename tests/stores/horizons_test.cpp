@@ -67,12 +67,12 @@ TEST_F(HorizonTest, DefaultProfileOfASiteAtFiftyNorth) {
     EXPECT_NEAR(p[30].declination, -30.0 * kDegToRad, 1e-12);
 
     // Only table 0 is in the file.
-    FILE* file = OpenHorizonFile("Home");
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenHorizonFile("Home");
+    ASSERT_NE(file.get(), nullptr);
     std::vector<HorizonPoint> table(61);
-    EXPECT_EQ(ReadHorizonTable(file, table.data(), 1), 0);
-    EXPECT_EQ(ReadHorizonTable(file, table.data(), 0), 1);
-    std::fclose(file);
+    EXPECT_EQ(ReadHorizonTable(file.get(), table.data(), 1), 0);
+    EXPECT_EQ(ReadHorizonTable(file.get(), table.data(), 0), 1);
+    file.reset();
 }
 
 TEST_F(HorizonTest, RiseAndSetAgainstTheDefaultProfile) {
@@ -222,16 +222,16 @@ TEST_F(HorizonTest, ProfileFilesAreFoundByTheSiteName) {
 TEST_F(HorizonTest, TablesAreWrittenAndDeclinationsRecomputed) {
     const LocationRecord site = Site(-33.0, 900.0);
     ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/Home.bin", FlatProfilePoints(0.1, 0.0, 0.0)));
-    FILE* file = OpenHorizonFile("Home");
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenHorizonFile("Home");
+    ASSERT_NE(file.get(), nullptr);
     std::vector<HorizonPointFixture> wanted = ProfilePoints({0.05, 0.1, 0.2, 0.15}, -33.0 * kDegToRad, site.horizonDip);
     std::vector<HorizonPoint> p = Points(wanted);
     for (auto& point : p) point.declination = 0.0;
-    ASSERT_EQ(WriteHorizonTable(file, p.data(), 0), 1);
-    ASSERT_EQ(ComputeHorizonDeclinations(file, &site), 1);
+    ASSERT_EQ(WriteHorizonTable(file.get(), p.data(), 0), 1);
+    ASSERT_EQ(ComputeHorizonDeclinations(file.get(), &site), 1);
     std::vector<HorizonPoint> read(61);
-    ASSERT_EQ(ReadHorizonTable(file, read.data(), 0), 1);
-    std::fclose(file);
+    ASSERT_EQ(ReadHorizonTable(file.get(), read.data(), 0), 1);
+    file.reset();
     for (int i = 0; i < 61; ++i) EXPECT_NEAR(read[i].declination, wanted[i].declination, 1e-12) << i;
     EXPECT_EQ(fs::file_size("user/horizons/Home.bin"), 1464u);
 }
@@ -247,12 +247,12 @@ TEST(HorizonReference, DeclinationsAgreeWithTheHorizontalToEquatorialConversion)
             std::vector<double> altitudes;
             for (int i = 0; i < 60; ++i) altitudes.push_back((-5.0 + (i * 7) % 60) * kDegToRad);
             ASSERT_TRUE(WriteHorizonProfileFile("user/horizons/Home.bin", ProfilePoints(altitudes, 0.0, 0.0)));
-            FILE* file = OpenHorizonFile("Home");
-            ASSERT_NE(file, nullptr);
-            ASSERT_EQ(ComputeHorizonDeclinations(file, &site), 1);
+            StoreStream file = OpenHorizonFile("Home");
+            ASSERT_NE(file.get(), nullptr);
+            ASSERT_EQ(ComputeHorizonDeclinations(file.get(), &site), 1);
             std::vector<HorizonPoint> p(61);
-            ASSERT_EQ(ReadHorizonTable(file, p.data(), 0), 1);
-            std::fclose(file);
+            ASSERT_EQ(ReadHorizonTable(file.get(), p.data(), 0), 1);
+            file.reset();
             for (int i = 0; i < 61; ++i) {
                 double ha = 0, dec = 0;
                 eraAe2hd(p[i].azimuth, p[i].altitude + site.horizonDip, site.latitude, &ha, &dec);
@@ -386,10 +386,10 @@ TEST_F(HorizonTest, FailuresLeaveTheProfileAsItWas) {
     static const std::vector<HorizonPoint> kNew = Points(FlatProfilePoints(7.0 * kDegToRad, 0.0, 0.0));
     auto onFile = [](auto op) {
         return [op] {
-            FILE* file = OpenHorizonFile("Home");
+            StoreStream file = OpenHorizonFile("Home");
             if (!file) return 0;
-            int result = op(file);
-            std::fclose(file);
+            int result = op(file.get());
+            file.reset();
             return result;
         };
     };

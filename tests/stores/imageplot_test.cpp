@@ -25,12 +25,7 @@ namespace {
 
 class PlotRegistryTest : public UserStoreTest {};
 
-struct PlotFileCloser {
-    void operator()(FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using PlotFile = std::unique_ptr<FILE, PlotFileCloser>;
+using PlotFile = StoreStream;
 
 const std::string kEmptyRegistry = std::string(
                                        "\x03\xd9\x02\x00"
@@ -106,7 +101,7 @@ TEST_F(PlotRegistryTest, IndexPastTheCountGivesNothing) {
     // A count beyond the records: the missing record does not read.
     file.reset();
     ASSERT_TRUE(WritePlotFile(TwoPlots(), 5));
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     ASSERT_TRUE(file);
     EXPECT_EQ(count, 5u);
     EXPECT_EQ(ReadPlotRecord(file.get(), &record, 1), 1);
@@ -168,9 +163,9 @@ TEST_F(PlotRegistryTest, FailuresLeaveTheRegistryAsItWas) {
     };
     auto open = [] {
         uint32_t count = 0;
-        FILE* file = OpenPlotFile(&count);
+        StoreStream file = OpenPlotFile(&count);
         if (!file) return 0;
-        std::fclose(file);
+        file.reset();
         return 1;
     };
     std::vector<StoreOpCase> cases = {
@@ -228,11 +223,11 @@ TEST_F(PlotRegistryTest, FindsByNameInAnyLetterCase) {
 
     // Empty, and counting more records than it holds.
     ASSERT_TRUE(WritePlotFile({}));
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     EXPECT_EQ(FindPlotRecord(file.get(), "m31.jpg", nullptr), 0);
     file.reset();
     ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}, 2));
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     EXPECT_EQ(FindPlotRecord(file.get(), "m31.jpg", nullptr), -1);
 }
 
@@ -248,7 +243,7 @@ TEST_F(PlotRegistryTest, AddOrReplaceKeepsTheRegistrySorted) {
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"m31.jpg", "m42.fits", "ngc7000.gif"}));
 
     // A registered name, in any letter case, is replaced; the count stays.
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     PlotRecord record = RecordOf(SamplePlot("M42.FITS", 5.0));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), 2);
     EXPECT_STREQ(record.fileName, "m42.fits");  // lower-cased in the caller's record
@@ -261,7 +256,7 @@ TEST_F(PlotRegistryTest, AddOrReplaceKeepsTheRegistrySorted) {
 
     // On a registry out of order the new record and all others are written sorted.
     ASSERT_TRUE(WritePlotFile({SamplePlot("zeta.jpg"), SamplePlot("alpha.jpg")}));
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     record = RecordOf(SamplePlot("beta.jpg"));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), 1);
     file.reset();
@@ -269,7 +264,7 @@ TEST_F(PlotRegistryTest, AddOrReplaceKeepsTheRegistrySorted) {
 
     // Refusals: no name to look up, a damaged count, null arguments.
     ASSERT_TRUE(WritePlotFile({SamplePlot("m31.jpg")}, 3));
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     record = RecordOf(SamplePlot("m42.jpg"));
     EXPECT_EQ(AddOrReplacePlotRecord(file.get(), &record), -1);
     record = RecordOf(SamplePlot(""));
@@ -317,7 +312,7 @@ TEST_F(PlotRegistryTest, DeleteMovesTheLaterRecordsDownAndDeletesTheImage) {
     // A stored name that leads out of the folder, or names it, deletes no file.
     ASSERT_TRUE(WriteFileBytes("user/x", "outside"));
     ASSERT_TRUE(WritePlotFile({SamplePlot("../x"), SamplePlot("."), SamplePlot("a\\..\\..\\x"), SamplePlot("")}));
-    file.reset(OpenPlotFile(&count));
+    file = OpenPlotFile(&count);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(DeletePlotRecord(file.get(), 0), 1) << i;
     file.reset();
     EXPECT_TRUE(fs::exists("user/x"));
@@ -435,10 +430,10 @@ TEST_F(PlotRegistryTest, WritesLeaveTheRegistryAsItWasOnFailure) {
     auto withRegistry = [](const std::function<int(FILE*)>& op) {
         return [op] {
             uint32_t count = 0;
-            FILE* file = OpenPlotFile(&count);
+            StoreStream file = OpenPlotFile(&count);
             if (!file) return 0;
-            const int result = op(file);
-            std::fclose(file);
+            const int result = op(file.get());
+            file.reset();
             return result;
         };
     };

@@ -49,10 +49,10 @@ std::string FixtureFile(uint16_t lastId, uint16_t count, const std::vector<Instr
 
 int WithStore(const std::function<int(FILE*, uint32_t)>& op) {
     uint32_t count = 0;
-    FILE* f = OpenInstrumentStore(&count);
+    StoreStream f = OpenInstrumentStore(&count);
     if (!f) return 0;
-    int r = op(f, count);
-    std::fclose(f);
+    int r = op(f.get(), count);
+    f.reset();
     return r;
 }
 
@@ -117,15 +117,15 @@ TEST_F(InstrumentStoreTest, FailedAppendGivesTheCallerItsIdentifierBack) {
     ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 5, 1, {Scope(5, "A")}));
     auto r = RecordOf(Scope(0, "New"));
     uint32_t count = 0;
-    FILE* f = OpenInstrumentStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenInstrumentStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     for (long k : {1, 2}) {  // the record write, then the header write
         StoreFaultReset();
         StoreFaultArm(k, kStoreFaultSingle, 10);
-        EXPECT_EQ(AppendInstrument(f, r.get()), 0);
+        EXPECT_EQ(AppendInstrument(f.get(), r.get()), 0);
         EXPECT_EQ(+r->id, 0);
     }
-    std::fclose(f);
+    f.reset();
     EXPECT_TRUE(CountedState("user/instr.bin", 4, 2, false, kRecord) == FixtureFile(5, 1, {Scope(5, "A")}));
 }
 
@@ -134,27 +134,27 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
     ASSERT_TRUE(WriteInstrumentStoreFile(
         "user/instr.bin", 9, 3, {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), unassigned, Scope(8, "Stale")}));
     uint32_t count = 0;
-    FILE* f = OpenInstrumentStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenInstrumentStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 3u);
     auto r = std::make_unique<InstrumentRecord>();
 
-    ASSERT_EQ(ReadInstrument(f, r.get(), 1), 1);
+    ASSERT_EQ(ReadInstrument(f.get(), r.get(), 1), 1);
     EXPECT_EQ(+r->id, 9);
     EXPECT_EQ(r->kind, kInstrumentBinoculars);
     EXPECT_STREQ(r->name, "Big Eyes");
     // Beyond the count but inside the file: the bytes there.
-    ASSERT_EQ(ReadInstrument(f, r.get(), 3), 1);
+    ASSERT_EQ(ReadInstrument(f.get(), r.get(), 3), 1);
     EXPECT_STREQ(r->name, "Stale");
-    EXPECT_EQ(ReadInstrument(f, r.get(), 4), 0);
-    EXPECT_EQ(ReadInstrument(f, r.get(), 0xffffffffu), 0);
+    EXPECT_EQ(ReadInstrument(f.get(), r.get(), 4), 0);
+    EXPECT_EQ(ReadInstrument(f.get(), r.get(), 0xffffffffu), 0);
 
-    EXPECT_EQ(FindInstrumentById(f, r.get(), 9), 1);
+    EXPECT_EQ(FindInstrumentById(f.get(), r.get(), 9), 1);
     EXPECT_STREQ(r->name, "Big Eyes");
-    EXPECT_EQ(FindInstrumentById(f, r.get(), 0), 1);  // a record never given an identifier
+    EXPECT_EQ(FindInstrumentById(f.get(), r.get(), 0), 1);  // a record never given an identifier
     EXPECT_STREQ(r->name, "Old Scope");
-    EXPECT_EQ(FindInstrumentById(f, r.get(), 8), 0);  // only counted records
-    EXPECT_EQ(FindInstrumentById(f, r.get(), 0x10009), 0);
+    EXPECT_EQ(FindInstrumentById(f.get(), r.get(), 8), 0);  // only counted records
+    EXPECT_EQ(FindInstrumentById(f.get(), r.get(), 0x10009), 0);
 
     struct Case {
         const char* name;
@@ -174,7 +174,7 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
         SCOPED_TRACE(c.name);
         auto query = RecordOf(Scope(55, c.name));
         uint32_t index = 0;
-        EXPECT_EQ(FindInstrumentByName(f, query.get(), c.count, &index), c.result);
+        EXPECT_EQ(FindInstrumentByName(f.get(), query.get(), c.count, &index), c.result);
         EXPECT_EQ(index, c.index);
         if (c.result == 1) {
             EXPECT_EQ(+query->id, c.index == 1 ? 9 : 8);
@@ -184,11 +184,11 @@ TEST_F(InstrumentStoreTest, ReadWriteAndFind) {
     // Overwrites stay inside the count.
     const std::string before = Store();
     auto replacement = RecordOf(Scope(42, "New"));
-    EXPECT_EQ(WriteInstrument(f, replacement.get(), 3), 0);
-    EXPECT_EQ(WriteInstrument(f, replacement.get(), -1), 0);
+    EXPECT_EQ(WriteInstrument(f.get(), replacement.get(), 3), 0);
+    EXPECT_EQ(WriteInstrument(f.get(), replacement.get(), -1), 0);
     EXPECT_TRUE(Store() == before);
-    EXPECT_EQ(WriteInstrument(f, replacement.get(), 2), 1);
-    std::fclose(f);
+    EXPECT_EQ(WriteInstrument(f.get(), replacement.get(), 2), 1);
+    f.reset();
     EXPECT_TRUE(Store() ==
                 FixtureFile(9, 3, {Scope(7, "Dob 8"), Binoculars(9, "Big Eyes"), Scope(42, "New"), Scope(8, "Stale")}));
 }

@@ -1,13 +1,14 @@
-// The stores close the streams they open for writing through the write layer
-// (StoreClose), on every way out of a call: one closed with fclose would leave
-// the layer naming its address, so that the next stream there is named by the
-// old path.
+// The streams of the write layer are closed by the layer only, and each close
+// takes the layer's name of the stream along; the stores close theirs through
+// it on every way out of a call (none is closed around the layer).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "files/disk/storefile.h"
@@ -36,30 +37,40 @@ std::function<void()> UserFiles(std::vector<std::pair<std::string, std::string>>
     };
 }
 
-TEST_F(LayerClosesTest, AStreamClosedAroundTheLayerKeepsItsName) {
-    // What the watch sees, and why it matters: the layer still names the
-    // address of a stream closed with fclose.
-    UserFiles({{kLocationStorePath, std::string(2, '\0')}})();
-    FILE* stream = StoreOpen(kLocationStorePath, "r+b");
-    ASSERT_NE(stream, nullptr);
-    std::vector<std::string> seen;
-    {
-        LayerStreamCloseWatch watch;
-        std::fclose(stream);
-        seen = watch.ClosedAround();
-    }
-    EXPECT_EQ(seen, std::vector<std::string>{kLocationStorePath});
-    EXPECT_EQ(StoreStreamPath(stream), kLocationStorePath);  // the address only: nothing is read there
+// A stream of the layer is closed by the layer only: it cannot be copied or
+// made of a raw stream, and nothing hands its FILE* out to be closed.
+static_assert(!std::is_copy_constructible_v<StoreStream>);
+static_assert(!std::is_copy_assignable_v<StoreStream>);
+static_assert(!std::is_constructible_v<StoreStream, FILE*>);
+static_assert(std::is_nothrow_move_constructible_v<StoreStream>);
 
-    stream = StoreOpen(kLocationStorePath, "r+b");
-    ASSERT_NE(stream, nullptr);
-    {
-        LayerStreamCloseWatch watch;
-        EXPECT_EQ(StoreClose(stream), 1);
-        seen = watch.ClosedAround();
+// Every way a stream ends takes the layer's name of it along: the address is
+// named by nothing afterwards, and the next stream is named by its own path.
+TEST_F(LayerClosesTest, AClosedStreamLeavesNoNameAndTheNextIsNamedByItsOwnPath) {
+    const std::vector<std::pair<const char*, std::function<void(StoreStream&)>>> ends = {
+        {"StoreClose", [](StoreStream& s) { EXPECT_EQ(StoreClose(s), 1); }},
+        {"reset", [](StoreStream& s) { s.reset(); }},
+        {"moved over", [](StoreStream& s) { s = StoreStream(); }},
+        {"its owner goes", [](StoreStream& s) { StoreStream gone = std::move(s); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        UserFiles({{kLocationStorePath, std::string(2, '\0')}, {kInstrumentStorePath, std::string(8, '\0')}})();
+        StoreStream first = StoreOpen(kLocationStorePath, "r+b");
+        ASSERT_NE(first.get(), nullptr);
+        FILE* const address = first.get();
+        EXPECT_EQ(StoreStreamPath(address), kLocationStorePath);
+        {
+            LayerStreamCloseWatch watch;
+            end(first);
+            EXPECT_EQ(watch.ClosedAround(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(first.get(), nullptr);
+        EXPECT_EQ(StoreStreamPath(address), "");  // the address only: nothing is read there
+        StoreStream next = StoreOpen(kInstrumentStorePath, "r+b");
+        ASSERT_NE(next.get(), nullptr);
+        EXPECT_EQ(StoreStreamPath(next.get()), kInstrumentStorePath);
     }
-    EXPECT_EQ(seen, std::vector<std::string>{});
-    EXPECT_EQ(StoreStreamPath(stream), "");
 }
 
 TEST_F(LayerClosesTest, TheStoresCloseTheirStreamsThroughTheLayer) {

@@ -76,23 +76,23 @@ TEST_F(LocationStoreTest, ReadsGiveTheFieldsAtTheirOffsets) {
     LocationFixture unterminated = Site(std::string(33, 'x'), 2.0, 0.1);
     ASSERT_TRUE(WriteLocationStoreFile("user/loc.bin", 3, {kHome, kDark, unterminated}));
     uint16_t count = 0;
-    FILE* f = OpenLocationStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenLocationStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     EXPECT_EQ(count, 3);
 
     // Names in slot order, no seek; a name without NUL gives its first 32 characters.
     char name[33];
-    EXPECT_EQ(ReadNextLocationName(f, name), 1);
+    EXPECT_EQ(ReadNextLocationName(f.get(), name), 1);
     EXPECT_STREQ(name, "Home");
-    EXPECT_EQ(ReadNextLocationName(f, name), 1);
+    EXPECT_EQ(ReadNextLocationName(f.get(), name), 1);
     EXPECT_STREQ(name, "Dark Site");
-    EXPECT_EQ(ReadNextLocationName(f, name), 1);
+    EXPECT_EQ(ReadNextLocationName(f.get(), name), 1);
     EXPECT_EQ(std::string(name), std::string(32, 'x'));
-    EXPECT_EQ(ReadNextLocationName(f, name), 0);
+    EXPECT_EQ(ReadNextLocationName(f.get(), name), 0);
 
     LocationRecord r;
     LocationExtra x;
-    ASSERT_EQ(ReadLocation(f, 1, &r, &x), 1);
+    ASSERT_EQ(ReadLocation(f.get(), 1, &r, &x), 1);
     EXPECT_STREQ(r.name, "Dark Site");
     EXPECT_EQ(+r.longitude, 1.9);
     EXPECT_EQ(+r.latitude, 0.6);
@@ -102,9 +102,9 @@ TEST_F(LocationStoreTest, ReadsGiveTheFieldsAtTheirOffsets) {
     EXPECT_EQ(r.dst.endMonth, 10);
     EXPECT_EQ(x.zoneNameCode, 1);
     EXPECT_EQ(x.elevationFeet, 1);
-    EXPECT_EQ(ReadLocation(f, 3, &r, &x), 0);
-    EXPECT_EQ(ReadLocation(f, -1, &r, &x), 0);
-    std::fclose(f);
+    EXPECT_EQ(ReadLocation(f.get(), 3, &r, &x), 0);
+    EXPECT_EQ(ReadLocation(f.get(), -1, &r, &x), 0);
+    f.reset();
 }
 
 TEST_F(LocationStoreTest, FindByName) {

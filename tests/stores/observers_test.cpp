@@ -80,21 +80,21 @@ TEST_F(ObserverStoreTest, NamesAreReadWithinTheirField) {
     ObserverFixture full{std::string(64, 'z'), 30, 6.0, 0.5};
     ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 2, {kTom, full}));
     uint16_t count = 0;
-    FILE* f = OpenObserverStore(&count);
-    ASSERT_NE(f, nullptr);
+    StoreStream f = OpenObserverStore(&count);
+    ASSERT_NE(f.get(), nullptr);
     char name[64];
-    EXPECT_EQ(ReadNextObserverName(f, name), 1);
+    EXPECT_EQ(ReadNextObserverName(f.get(), name), 1);
     EXPECT_STREQ(name, "Tom");
-    EXPECT_EQ(ReadNextObserverName(f, name), 1);
+    EXPECT_EQ(ReadNextObserverName(f.get(), name), 1);
     EXPECT_EQ(std::string(name), std::string(63, 'z'));
-    EXPECT_EQ(ReadNextObserverName(f, name), 0);
+    EXPECT_EQ(ReadNextObserverName(f.get(), name), 0);
 
     // A query without NUL, as a 1.x record may hold, is read within its field too.
     ObserverRecord query = RecordOf(full);
     uint16_t index = 0;
-    EXPECT_EQ(FindObserverByName(f, &query, &index), 1);
+    EXPECT_EQ(FindObserverByName(f.get(), &query, &index), 1);
     EXPECT_EQ(index, 1);
-    std::fclose(f);
+    f.reset();
 }
 
 TEST_F(ObserverStoreTest, FindByName) {
@@ -138,8 +138,8 @@ TEST_F(ObserverStoreTest, PrefixLookUp) {
     ASSERT_TRUE(WriteObserverStoreFile("user/observer.bin", 3,
                                        {{"Johnny", 40, 6.5, 0.5}, {"John", 40, 6.5, 0.5}, {"*Any", 40, 6.5, 0.5}}));
     uint16_t count = 0;
-    UniqueStoreFile store(OpenObserverStore(&count));
-    ASSERT_TRUE(store);
+    StoreStream store = OpenObserverStore(&count);
+    ASSERT_TRUE(store.get());
     ObserverRecord found;
     ASSERT_EQ(FindObserverByNamePrefix(store.get(), "JOHN SMITH", &found), 1);
     EXPECT_STREQ(found.name, "John");  // "Johnny" is not a prefix of it

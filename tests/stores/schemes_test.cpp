@@ -54,39 +54,39 @@ SchemeRegistryEntry RegistryEntry(uint32_t index) {
 }
 
 TEST_F(SchemeStoreTest, AppendOnANewStoreWritesTheRecordAtByteTwo) {
-    FILE* file = OpenSchemeStore(0);
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenSchemeStore(0);
+    ASSERT_NE(file.get(), nullptr);
     EXPECT_EQ(ReadFileBytes(kSchemeStorePath), std::string(2, '\0'));
     const std::string settings = SchemeSettingsBytes(1);
-    ASSERT_EQ(AppendScheme(file, settings.data(), "Night"), 1);
-    EXPECT_EQ(GetSchemeCount(file), 1);
-    std::fclose(file);
+    ASSERT_EQ(AppendScheme(file.get(), settings.data(), "Night"), 1);
+    EXPECT_EQ(GetSchemeCount(file.get()), 1);
+    file.reset();
     EXPECT_EQ(ReadFileBytes(kSchemeStorePath), StoreFile(1, {{"Night", 1}}));
     EXPECT_FALSE(fs::exists(kSchemeStorePrivatePath));
 
-    FILE* other = OpenSchemeStore(7);  // any nonzero selector: "user/msp.bin"
-    ASSERT_NE(other, nullptr);
-    std::fclose(other);
+    StoreStream other = OpenSchemeStore(7);  // any nonzero selector: "user/msp.bin"
+    ASSERT_NE(other.get(), nullptr);
+    other.reset();
     EXPECT_TRUE(fs::exists(kSchemeStorePrivatePath));
 }
 
 TEST_F(SchemeStoreTest, NamesAreCutToFortyFiveAndMatchedExactly) {
     ASSERT_TRUE(WriteSchemeStoreFile(kSchemeStorePath, 1, {{"Deep Sky", 2}}));
-    FILE* file = OpenSchemeStore(0);
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenSchemeStore(0);
+    ASSERT_NE(file.get(), nullptr);
     const std::string s3 = SchemeSettingsBytes(3), s4 = SchemeSettingsBytes(4), s5 = SchemeSettingsBytes(5);
-    ASSERT_EQ(AppendScheme(file, s3.data(), kLong50.c_str()), 1);
+    ASSERT_EQ(AppendScheme(file.get(), s3.data(), kLong50.c_str()), 1);
     char name[46];
-    ASSERT_EQ(ReadSchemeName(file, 1, name), 1);
+    ASSERT_EQ(ReadSchemeName(file.get(), 1, name), 1);
     EXPECT_EQ(std::string(name), kLong50.substr(0, 45));
     // The full name is not the stored one: another scheme is appended.
-    ASSERT_EQ(PutScheme(file, s4.data(), kLong50.c_str()), 1);
-    EXPECT_EQ(GetSchemeCount(file), 3);
+    ASSERT_EQ(PutScheme(file.get(), s4.data(), kLong50.c_str()), 1);
+    EXPECT_EQ(GetSchemeCount(file.get()), 3);
     // An exact name keeps its place and name; only the settings change.
-    ASSERT_EQ(PutScheme(file, s5.data(), "Deep Sky"), 1);
-    EXPECT_EQ(PutScheme(file, s5.data(), "deep sky"), 1);  // case counts: appended
-    EXPECT_EQ(GetSchemeCount(file), 4);
-    std::fclose(file);
+    ASSERT_EQ(PutScheme(file.get(), s5.data(), "Deep Sky"), 1);
+    EXPECT_EQ(PutScheme(file.get(), s5.data(), "deep sky"), 1);  // case counts: appended
+    EXPECT_EQ(GetSchemeCount(file.get()), 4);
+    file.reset();
     std::string expected = StoreFile(
         4, {{"Deep Sky", 5}, {kLong50.substr(0, 45), 3}, {kLong50.substr(0, 45), 4}, {"deep sky", 5}});
     EXPECT_EQ(ReadFileBytes(kSchemeStorePath), expected);
@@ -95,30 +95,30 @@ TEST_F(SchemeStoreTest, NamesAreCutToFortyFiveAndMatchedExactly) {
 TEST_F(SchemeStoreTest, ReadsStayWithinTheRecordAndItsField) {
     // The count says 1 but two records follow; the second name fills its field.
     ASSERT_TRUE(WriteSchemeStoreFile(kSchemeStorePath, 1, {{"One", 1}, {std::string(46, 'N'), 2}}));
-    FILE* file = OpenSchemeStore(0);
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenSchemeStore(0);
+    ASSERT_NE(file.get(), nullptr);
     char name[46];
-    ASSERT_EQ(ReadSchemeName(file, 1, name), 1);  // not checked against the count
+    ASSERT_EQ(ReadSchemeName(file.get(), 1, name), 1);  // not checked against the count
     EXPECT_EQ(std::string(name), std::string(45, 'N'));
     std::string settings(1849, '\0');
-    ASSERT_EQ(ReadSchemeSettings(file, settings.data(), 0), 1);
+    ASSERT_EQ(ReadSchemeSettings(file.get(), settings.data(), 0), 1);
     EXPECT_EQ(settings, SchemeSettingsBytes(1));
-    EXPECT_EQ(ReadSchemeName(file, -1, name), 0);
-    EXPECT_EQ(ReadSchemeName(file, 2, name), 0);
-    EXPECT_EQ(ReadSchemeSettings(file, settings.data(), 2), 0);
+    EXPECT_EQ(ReadSchemeName(file.get(), -1, name), 0);
+    EXPECT_EQ(ReadSchemeName(file.get(), 2, name), 0);
+    EXPECT_EQ(ReadSchemeSettings(file.get(), settings.data(), 2), 0);
     EXPECT_EQ(ReadSchemeName(nullptr, 0, name), 0);
     EXPECT_EQ(GetSchemeCount(nullptr), 0);
-    std::fclose(file);
+    file.reset();
 }
 
 TEST_F(SchemeStoreTest, DeleteMovesTheLaterSchemesDown) {
     ASSERT_TRUE(WriteSchemeStoreFile(kSchemeStorePath, 3, {{"A", 1}, {"B", 2}, {"C", 3}}));
-    FILE* file = OpenSchemeStore(0);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(DeleteScheme(file, 3), 0);
-    EXPECT_EQ(DeleteScheme(file, -1), 0);
-    ASSERT_EQ(DeleteScheme(file, 0), 1);
-    std::fclose(file);
+    StoreStream file = OpenSchemeStore(0);
+    ASSERT_NE(file.get(), nullptr);
+    EXPECT_EQ(DeleteScheme(file.get(), 3), 0);
+    EXPECT_EQ(DeleteScheme(file.get(), -1), 0);
+    ASSERT_EQ(DeleteScheme(file.get(), 0), 1);
+    file.reset();
     // The file is not shortened: the last slot keeps its stale record.
     EXPECT_EQ(ReadFileBytes(kSchemeStorePath), StoreFile(2, {{"B", 2}, {"C", 3}, {"C", 3}}));
 }
@@ -129,11 +129,11 @@ TEST_F(SchemeStoreTest, StoresThatCannotBeUsedAreNotCreatedOrExtended) {
     EXPECT_EQ(OpenSchemeStore(0), nullptr);
     // A full store refuses another scheme.
     ASSERT_TRUE(WriteSchemeStoreFile(kSchemeStorePrivatePath, 65535, {}));
-    FILE* file = OpenSchemeStore(1);
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenSchemeStore(1);
+    ASSERT_NE(file.get(), nullptr);
     const std::string settings = SchemeSettingsBytes(1);
-    EXPECT_EQ(AppendScheme(file, settings.data(), "X"), 0);
-    std::fclose(file);
+    EXPECT_EQ(AppendScheme(file.get(), settings.data(), "X"), 0);
+    file.reset();
     EXPECT_EQ(ReadFileBytes(kSchemeStorePrivatePath), StoreFile(65535, {}));
     // So does a full registry (its count beyond its entries also ends the find).
     ASSERT_TRUE(WriteSchemeRegistryFile(kSchemeRegistryPath, 0xFFFFFFFFu, {{"X", 0}}));
@@ -161,10 +161,10 @@ TEST_F(SchemeStoreTest, TheRegistryFindsOnlySchemesThatAreStillStored) {
 
     // Once "Moon" is deleted from its store it is not found, and a second entry
     // of that name is appended.
-    FILE* file = OpenSchemeStore(1);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(DeleteScheme(file, 1), 1);
-    std::fclose(file);
+    StoreStream file = OpenSchemeStore(1);
+    ASSERT_NE(file.get(), nullptr);
+    ASSERT_EQ(DeleteScheme(file.get(), 1), 1);
+    file.reset();
     EXPECT_EQ(FindRegisteredScheme("Moon", nullptr), -1);
     ASSERT_EQ(RegisterScheme("Moon", newer, 1), 1);
     EXPECT_EQ(RegistryCount(), 3u);
@@ -188,12 +188,12 @@ SchemeRecord Record(const std::string& name, uint8_t seed) {
 }
 
 TEST_F(SchemeStoreTest, AnExchangeFileIsWrittenAndRegistered) {
-    FILE* file = CreateSchemeExchangeFile("out.nvs", "Club schemes", "for the club");
-    ASSERT_NE(file, nullptr);
+    StoreStream file = CreateSchemeExchangeFile("out.nvs", "Club schemes", "for the club");
+    ASSERT_NE(file.get(), nullptr);
     const SchemeRecord a = Record("Red", 1), b = Record("Dark", 2);
-    EXPECT_EQ(WriteSchemeExchangeEntry(file, &a, 1), 1);
-    EXPECT_EQ(WriteSchemeExchangeEntry(file, &b, 1), 1);
-    EXPECT_EQ(WriteSchemeExchangeEntry(file, nullptr, 1), -1);
+    EXPECT_EQ(WriteSchemeExchangeEntry(file.get(), &a, 1), 1);
+    EXPECT_EQ(WriteSchemeExchangeEntry(file.get(), &b, 1), 1);
+    EXPECT_EQ(WriteSchemeExchangeEntry(file.get(), nullptr, 1), -1);
     EXPECT_EQ(CloseSchemeExchangeFile(file, 1), 0);
 
     SchemeExchangeFixture expected;
@@ -206,7 +206,8 @@ TEST_F(SchemeStoreTest, AnExchangeFileIsWrittenAndRegistered) {
     EXPECT_EQ(std::string(RegistryEntry(0).name), "Club schemes");
     EXPECT_EQ(+RegistryEntry(0).selector, 1);
     EXPECT_EQ(WriteSchemeExchangeEntry(nullptr, &a, 0), -1);
-    EXPECT_NE(CloseSchemeExchangeFile(nullptr, 0), 0);
+    StoreStream none;
+    EXPECT_NE(CloseSchemeExchangeFile(none, 0), 0);
 }
 
 TEST_F(SchemeStoreTest, ImportTakesTheSchemesInAndRegistersTheTitle) {
@@ -302,10 +303,10 @@ TEST_F(SchemeStoreTest, FailuresLeaveTheStoresAsTheyWere) {
     static const std::string kSettings = SchemeSettingsBytes(9);
     auto withStore = [](auto op) {
         return [op] {
-            FILE* file = OpenSchemeStore(0);
+            StoreStream file = OpenSchemeStore(0);
             if (!file) return 0;
-            int result = op(file);
-            std::fclose(file);
+            int result = op(file.get());
+            file.reset();
             return result;
         };
     };
@@ -321,18 +322,17 @@ TEST_F(SchemeStoreTest, FailuresLeaveTheStoresAsTheyWere) {
          true},
         {"create store", [] { fs::create_directory("user"); },
          [] {
-             FILE* f = OpenSchemeStore(0);
-             if (f) std::fclose(f);
+             StoreStream f = OpenSchemeStore(0);
              return f ? 1 : 0;
          },
          state, true},
         {"exchange file", setup,
          [] {
-             FILE* f = CreateSchemeExchangeFile("out.nvs", "Shared", "");
+             StoreStream f = CreateSchemeExchangeFile("out.nvs", "Shared", "");
              if (!f) return 0;
              SchemeRecord record = Record("A", 1);
-             if (WriteSchemeExchangeEntry(f, &record, 0) != 1) {
-                 std::fclose(f);
+             if (WriteSchemeExchangeEntry(f.get(), &record, 0) != 1) {
+                 f.reset();
                  return 0;
              }
              return CloseSchemeExchangeFile(f, 0) == 0 ? 1 : 0;

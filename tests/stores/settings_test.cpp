@@ -101,16 +101,16 @@ TEST_F(SettingsStoreTest, KeyZeroIsRefused) {
 
 TEST_F(SettingsStoreTest, FindReportsAndPositions) {
     ASSERT_TRUE(WriteSettingsFile(kPath, {{5, BlockData(10, 1)}, {6, BlockData(20, 2)}}));
-    FILE* file = OpenSettingsBlockFile();
-    ASSERT_NE(file, nullptr);
+    StoreStream file = OpenSettingsBlockFile();
+    ASSERT_NE(file.get(), nullptr);
     SettingsBlockHeader header;
-    EXPECT_EQ(FindSettingsBlock(file, 6, &header), 1);
+    EXPECT_EQ(FindSettingsBlock(file.get(), 6, &header), 1);
     EXPECT_EQ(header.size, 20u);
-    EXPECT_EQ(ftell(file), 6 + 10 + 6);
-    std::rewind(file);
-    EXPECT_EQ(FindSettingsBlock(file, 9, &header), -1);
-    EXPECT_EQ(ftell(file), 6 + 10 + 6 + 20 + 6);
-    std::fclose(file);
+    EXPECT_EQ(ftell(file.get()), 6 + 10 + 6);
+    std::rewind(file.get());
+    EXPECT_EQ(FindSettingsBlock(file.get(), 9, &header), -1);
+    EXPECT_EQ(ftell(file.get()), 6 + 10 + 6 + 20 + 6);
+    file.reset();
 }
 
 // Damaged files: every find gives 0, so nothing is read or written.
