@@ -350,11 +350,19 @@ FILE* CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from
 }
 
 // Further blocks at the journal's end. A write that failed is cut off
-// again, so that the journal stays whole for the next try.
+// again, so that the journal stays whole for the next try. Only the
+// journal's own writes move its stream, each to its end when whole: while
+// the last one was, the next needs no seek.
 bool AppendJournal(const std::string& blocks) {
-    if (StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size())) return true;
-    return StoreTruncate(g_journal.stream, g_journal.size) &&
-           StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size());
+    const bool here = std::exchange(g_journal.atEnd, false);
+    if (here ? StoreWriteHere(g_journal.stream, blocks.data(), blocks.size())
+             : StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size())) {
+        g_journal.atEnd = true;
+        return true;
+    }
+    g_journal.atEnd = StoreTruncate(g_journal.stream, g_journal.size) &&
+                      StoreWriteAt(g_journal.stream, g_journal.size, blocks.data(), blocks.size());
+    return g_journal.atEnd;
 }
 
 // Writes the steps of level 0 that are not in the journal yet and, with
@@ -382,6 +390,7 @@ bool WriteJournal(bool durable) {
             if (!file) return fail();
             g_journal.stream = file;
             g_journal.size = size;
+            g_journal.atEnd = true;  // its first blocks were written from its start
             g_journal.synced = true;
             g_journal.named = false;
         } else {

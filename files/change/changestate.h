@@ -205,6 +205,7 @@ struct Journal {
     std::size_t written = 0;  // steps of level 0 in the file
     std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
+    bool atEnd = false;   // the stream stands at size (its last write went there whole)
     bool synced = true;   // the bytes written are on the disk
     bool named = true;    // its name is on the disk
     bool failed = false;  // a write of it failed: nothing more may change
