@@ -357,12 +357,20 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
 }
 
 // Further blocks at the journal's end. A write that failed is cut off
-// again, so that the journal stays whole for the next try.
+// again, so that the journal stays whole for the next try. Only the
+// journal's own writes move its stream, each to its end when whole: while
+// the last one was, the next needs no seek.
 bool AppendJournal(const std::string& blocks) {
-    const Journal& journal = Layer().journal;
-    if (StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) return true;
-    return StoreTruncate(journal.stream.get(), journal.size) &&
-           StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
+    Journal& journal = Layer().journal;
+    const bool here = std::exchange(journal.atEnd, false);
+    if (here ? StoreWriteHere(journal.stream.get(), blocks.data(), blocks.size())
+             : StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) {
+        journal.atEnd = true;
+        return true;
+    }
+    journal.atEnd = StoreTruncate(journal.stream.get(), journal.size) &&
+                    StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
+    return journal.atEnd;
 }
 
 // Writes the steps of level 0 that are not in the journal yet and, with
@@ -391,6 +399,7 @@ bool WriteJournal(bool durable) {
             if (!file) return fail();
             journal.stream = std::move(file);
             journal.size = size;
+            journal.atEnd = true;  // its first blocks were written from its start
             journal.Enter(JournalState::kNameUnsynced);
         } else {
             const std::string blocks = EncodeSteps(journal.head, level.steps, journal.written, journal.size,

@@ -243,6 +243,7 @@ struct Journal {
     std::size_t durable = 0;  // steps of level 0 on the disk
     int64_t size = 0;
     JournalState state = JournalState::kAbsent;
+    bool atEnd = false;  // the stream stands at size (its last write went there whole)
     // Steps [durable, covered) of level 0 need not be on the disk before
     // what they protect (CoveredByFolderNames).
     std::size_t covered = 0;

@@ -190,15 +190,16 @@ struct StoreStreamMaker {
 
 namespace {
 
-void Register(FILE* file, const char* path, const char* mode, bool tracked) {
+// known: what the open found at the descriptor, when it looked (else null).
+void Register(FILE* file, const char* path, const char* mode, bool tracked, const struct stat* known = nullptr) {
     Stream stream;
     stream.path = path;
     stream.tracked = tracked;
     stream.append = mode[0] == 'a';
     struct stat st;
-    if (fstat(fileno(file), &st) == 0) {
-        stream.device = st.st_dev;
-        stream.inode = st.st_ino;
+    if (known || fstat(fileno(file), &st) == 0) {
+        stream.device = known ? known->st_dev : st.st_dev;
+        stream.inode = known ? known->st_ino : st.st_ino;
     }
     g_streams[file] = std::move(stream);
 }
@@ -362,7 +363,9 @@ int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
 
 struct WriteOpen {
     int fd = -1;
-    bool created = false;           // the open made the name
+    bool created = false;  // the open made the name
+    bool looked = false;   // st holds what the descriptor is (an open of a file already there)
+    struct stat st {};
     bool remade = false;            // a file left at the layer's own name was removed first, then made afresh
     const char* refusal = nullptr;  // why what stands at the name was refused (errno set too)
     std::string linkRefused;        // why a folder of the path that is a link was not followed ("user/lists is ...")
@@ -408,26 +411,31 @@ std::string LinkText(int folder, const std::string& name) {
 // (a "user/lists" planted by an archive) is refused, with *linkRefused
 // naming it and saying why. Another folder (on a mapped drive, the 1.x
 // folder beside the working folder) is opened by its path. The descriptor,
-// to be closed by the caller, or -1 with errno set.
-int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused) {
+// to be closed by the caller unless *cached says it is the batch's own
+// (kept in g_folderCache, closed when the cache is), or -1 with errno set.
+int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused, bool* cached) {
+    *cached = false;
     std::vector<std::string> parts;
     if (!PartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string key;
     for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
-    int at = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0 || parts.empty()) return at;
-    if (g_folderCache.on) {
+    if (g_folderCache.on && !parts.empty()) {
+        // The folders kept are those of the working folder they were
+        // walked from: another one (the process moved) starts afresh.
         struct stat here;
-        if (fstat(at, &here) != 0 || here.st_dev != g_folderCache.device || here.st_ino != g_folderCache.inode) {
+        if (stat(".", &here) != 0) return -1;
+        if (here.st_dev != g_folderCache.device || here.st_ino != g_folderCache.inode) {
             g_folderCache.Clear();
             g_folderCache.device = here.st_dev;
             g_folderCache.inode = here.st_ino;
         }
         if (const auto it = g_folderCache.folders.find(key); it != g_folderCache.folders.end()) {
-            close(at);
-            return dup(it->second);
+            *cached = true;
+            return it->second;
         }
     }
+    int at = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0 || parts.empty()) return at;
     std::string walked;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
@@ -456,8 +464,8 @@ int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused) {
     }
     if (g_folderCache.on) {
         if (g_folderCache.folders.size() >= kCachedFoldersMax) g_folderCache.Clear();
-        const int kept = dup(at);
-        if (kept >= 0) g_folderCache.folders.emplace(key, kept);
+        g_folderCache.folders.emplace(key, at);
+        *cached = true;
     }
     return at;
 }
@@ -480,14 +488,13 @@ WriteOpen OpenForWriting(const std::string& host, const char* mode, bool own) {
         errno = EISDIR;
         return result;
     }
-    const int folder = OpenWriteFolder(folderHost, &result.linkRefused);
+    bool cached = false;
+    const int folder = OpenWriteFolder(folderHost, &result.linkRefused, &cached);
     if (folder < 0) return result;
     const bool plus = std::strchr(mode, '+') != nullptr;
     const bool makes = mode[0] == 'w' || mode[0] == 'a';
-    // O_NONBLOCK: a pipe at the name must not hold the open (it is refused
-    // below); it is cleared again for the plain file.
     const int access = (mode[0] == 'r' || plus ? O_RDWR : O_WRONLY) | (mode[0] == 'a' ? O_APPEND : 0) | O_NOFOLLOW |
-                       O_NONBLOCK | O_CLOEXEC;
+                       O_CLOEXEC;
     auto refuse = [&](const char* why, int error) {
         result.refusal = why;
         errno = error;
@@ -496,6 +503,8 @@ WriteOpen OpenForWriting(const std::string& host, const char* mode, bool own) {
     // it, make it again.
     for (int attempt = 0; attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
         if (makes) {
+            // O_EXCL opens nothing that stands at the name (a pipe, a
+            // device, a link): what it opens is a plain file it just made.
             result.fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL, 0666);
             if (result.fd >= 0) {
                 result.created = true;
@@ -526,23 +535,25 @@ WriteOpen OpenForWriting(const std::string& host, const char* mode, bool own) {
             result.remade = true;
             continue;
         }
-        result.fd = openat(folder, name.c_str(), access | (mode[0] == 'w' ? O_TRUNC : 0));
+        // O_NONBLOCK: a pipe swapped in at the name since it was looked at
+        // must not hold the open (it is refused below).
+        result.fd = openat(folder, name.c_str(), access | O_NONBLOCK | (mode[0] == 'w' ? O_TRUNC : 0));
         if (result.fd < 0 && errno == ELOOP) refuse(kStoreRefusedLink, ELOOP);
     }
     const int error = errno;
-    close(folder);
+    if (!cached) close(folder);
     errno = error;
-    if (result.fd < 0) return result;
+    if (result.fd < 0 || result.created) return result;
     // What was opened is the plain file looked at (a name swapped for a
-    // pipe or a device in between is not written).
-    struct stat st;
-    const int flags = fcntl(result.fd, F_GETFL);
-    if (fstat(result.fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        fcntl(result.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // pipe or a device in between is not written); its status flags are
+    // set again without O_NONBLOCK.
+    if (fstat(result.fd, &result.st) != 0 || !S_ISREG(result.st.st_mode) || fcntl(result.fd, F_SETFL, access) != 0) {
         close(result.fd);
         result.fd = -1;
         refuse(kStoreRefusedNotPlain, EINVAL);
+        return result;
     }
+    result.looked = true;
     return result;
 }
 
@@ -631,7 +642,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     // write can reach the file later, at close.
     std::setvbuf(file, nullptr, _IONBF, 0);
     if (writes) {
-        Register(file, path, mode, tracked);
+        Register(file, path, mode, tracked, opened.looked ? &opened.st : nullptr);
         if ((opened.created || opened.remade) && PowerLossActive()) PowerLossCreated(host);
         if (!opened.created && !opened.remade && mode[0] == 'w' && PowerLossActive()) PowerLossCut(fileno(file), 0);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -582,6 +583,53 @@ TEST_F(StoreFileTest, ABatchSeesFilesMadeBehindItsBack) {
     EXPECT_EQ(ReadFileBytes("OUTSIDE.BIN"), "ours");
     EXPECT_FALSE(fs::exists("outside.bin"));
     EXPECT_FALSE(fs::exists("Outside.bin"));
+}
+
+// A stream opened for writing, on a new file or on one already there, in a
+// batch (its folder's descriptor kept) or not: its descriptor blocks (the
+// O_NONBLOCK that guards the open is gone), appends only in an "a" mode,
+// and is closed on exec; what is written lands where the mode says.
+TEST_F(StoreFileTest, AWriteStreamHasTheFlagsItsModeSays) {
+    ASSERT_TRUE(fs::create_directories("user/lists"));
+    struct Case {
+        const char* mode;
+        bool there;  // a file stands at the name before the open
+        const char* after;
+    };
+    const Case cases[] = {
+        {"wb", false, "new"}, {"wb", true, "new"},    {"w+b", true, "new"},    {"r+b", true, "new"},
+        {"ab", false, "new"}, {"ab", true, "oldnew"}, {"a+b", true, "oldnew"},
+    };
+    for (const bool batch : {false, true}) {
+        if (batch) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        int n = 0;
+        for (const Case& c : cases) {
+            const std::string path = "user/lists/f" + std::to_string(n++) + (batch ? "b" : "") + ".bin";
+            SCOPED_TRACE(path + " " + c.mode);
+            if (c.there) {
+                ASSERT_TRUE(WriteFileBytes(path, "old"));
+            }
+            StoreStream file = StoreOpen(path.c_str(), c.mode);
+            ASSERT_NE(file, nullptr);
+            const int status = fcntl(fileno(file.get()), F_GETFL);
+            EXPECT_EQ(status & O_NONBLOCK, 0);
+            EXPECT_EQ((status & O_APPEND) != 0, c.mode[0] == 'a');
+            EXPECT_NE(fcntl(fileno(file.get()), F_GETFD) & FD_CLOEXEC, 0);
+            EXPECT_EQ(StoreWriteAt(file.get(), 0, "new", 3), 1);
+            EXPECT_EQ(StoreClose(file), 1);
+            if (!batch) {
+                EXPECT_EQ(ReadFileBytes(path), c.after);
+            }
+        }
+        if (batch) {
+            ASSERT_EQ(StoreEndBatch(), 1);
+        }
+        n = 0;
+        for (const Case& c : cases)
+            EXPECT_EQ(ReadFileBytes("user/lists/f" + std::to_string(n++) + (batch ? "b" : "") + ".bin"), c.after);
+    }
 }
 
 // The working folder of a test on a disk (the test programs keep theirs in
