@@ -58,7 +58,7 @@ struct EphemerisContext {
     uint32_t topocentric = 0;                  // nonzero: corrected for the site's place on the Earth
     PrecessionRecord forward{};                // J2000 to T(UT) of the start
     PrecessionRecord backward{};               // T(UT) of the start back to J2000
-    StoreStream storeFile;                 // user comet or minor-planet store
+    StoreStream storeFile;                     // user comet or minor-planet store
     UniqueMinorPlanetHandle minorPlanet;       // type 4
     BinaryOrbitEntry binaryOrbit{};            // position-angle series: the pair's first orbit
     double rightAscension = 0.0;               // J2000, radians

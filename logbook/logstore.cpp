@@ -307,7 +307,6 @@ bool ReadStoredDescription(uint32_t mask, uint32_t serial, std::string* descript
     if (IsUserObjectType(bytes[kTypeAt])) {
         StoreStream stream = file.TakeStream();
         if (!stream) return false;
-        UniqueFile owned(stream.get());
         LogEntryRecord stored;
         return ReadRecord(stream.get(), &stored, description, false) != 0;
     }
