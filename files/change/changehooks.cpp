@@ -580,7 +580,12 @@ void StoreChangeBeforeDurable() {
     // A journal begun since the removal is named in the same folder: the
     // folder's sync makes that name durable too (its first block is synced
     // before it is named, so the name never stands over missing bytes).
-    if (SyncWorkingFolder() && Layer().journal.stream) JournalNameSynced();
+    if (!SyncWorkingFolder()) {
+        // Still not on the disk: the next sync tries again.
+        Layer().removalPending = true;
+        return;
+    }
+    if (Layer().journal.stream) JournalNameSynced();
 }
 
 bool StoreChangeDefersSyncs() { return Active(); }
