@@ -91,7 +91,7 @@ double TimeInserts(const std::vector<EventRecord>& records, Inserts how, double*
     const double processorStart = ferrimo::bench::ProcessorSeconds();
     if (how == Inserts::kInBatch) {
         if (!StoreBeginBatch()) return -1;
-        file.reset(OpenEventFile(&head));
+        file = OpenEventFile(&head);
         if (!file) {
             StoreEndBatch();
             return -1;

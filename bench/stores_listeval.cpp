@@ -151,7 +151,7 @@ bool WriteList(const std::vector<ObjectRecord>& records) {
     if (CreateList("Bench", stamp) != 0) return false;
     uint16_t count = 0;
     StoreStream list = OpenList(0, &count);
-    if (!list || !SeekFirstListRecord(list)) return false;
+    if (!list || !SeekFirstListRecord(list.get())) return false;
     for (ObjectRecord r : records)
         if (!AppendListRecord(list.get(), &r, &count)) {
             StoreClose(list);

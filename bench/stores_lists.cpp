@@ -59,14 +59,14 @@ void BM_AppendListRecords(benchmark::State& state) {
         state.PauseTiming();
         BenchFolder folder;
         uint16_t count = 0;
-        FILE* list = folder.ok ? OpenList(0, &count) : nullptr;
-        if (!list || !SeekListRecord(list, 0)) {
+        StoreStream list = folder.ok ? OpenList(0, &count) : nullptr;
+        if (!list || !SeekListRecord(list.get(), 0)) {
             state.SkipWithError("the list does not open");
             return;
         }
         ObjectRecord record = Sample(1, true);
         state.ResumeTiming();
-        for (int i = 0; i < kAppends; ++i) AppendListRecord(list, &record, &count);
+        for (int i = 0; i < kAppends; ++i) AppendListRecord(list.get(), &record, &count);
         const int closed = CloseList(list, 0, count);
         state.PauseTiming();
         if (!closed || count != kAppends) state.SkipWithError("the appends failed");
@@ -104,14 +104,14 @@ void BM_DeleteEveryOtherRecord(benchmark::State& state) {
         state.PauseTiming();
         BenchFolder folder;
         uint16_t stored = 0;
-        FILE* list = folder.ok && WriteFullList() ? OpenList(0, &stored) : nullptr;
+        StoreStream list = folder.ok && WriteFullList() ? OpenList(0, &stored) : nullptr;
         if (!list) {
             state.SkipWithError("the list does not open");
             return;
         }
         int16_t count = static_cast<int16_t>(stored);
         state.ResumeTiming();
-        const int deleted = DeleteSelectedRecords(list, &count);
+        const int deleted = DeleteSelectedRecords(list.get(), &count);
         state.PauseTiming();
         // A stream of the write layer is closed through it, which forgets it.
         StoreClose(list);
