@@ -722,7 +722,9 @@ constexpr std::size_t kLoneReadsCached = 24;
 enum class LoneRead { kNone, kCache, kTake };
 
 // Forgets what is kept of the open index (before a write other than an
-// add's, after its filings were written): its filings stay.
+// add's, after the layer wrote what it held of it): a held write of it that
+// a change level can still take back keeps the record, read again at its
+// next use.
 void ForgetCachedIndex(FILE* index) {
     const std::string path = StoreStreamPath(index);
     if (path.empty()) return;
@@ -895,7 +897,7 @@ int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
     LogIndexKey key;
     if (!index || !obj || !IndexKeyOf(obj, &key)) return 0;
     uint32_t count = 0;
-    // (The search writes the index's unwritten filings first.)
+    // (The search has the layer write what it holds of the index first.)
     const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
     if (at < 0) return 0;
     ForgetCachedIndex(index);
