@@ -45,28 +45,36 @@ struct NoteIndexFile {
     std::vector<NoteIndexEntry> entries;
 };
 
-// The class indexes an import holds in memory (HoldNoteIndexes): each as
-// its file would be after every write of the hold, by path. Of the bytes,
-// the held ones are those of the file as last laid out: the next number,
-// the count and the entries are laid over them when the hold ends (and
+// The class indexes an import holds (HoldNoteIndexes): each as its file would
+// be after every write of the hold, by path. Inside a batch the change layer
+// holds the write of each (files/change/storechange.h, "Held writes"), each
+// write of the hold one change of it, kept there with the change level that
+// made it: a note's change that rolls back takes its changes of the index
+// back, and the layer writes the index once, before the batch commits or
+// before any other call of the layer on the file. Of the bytes, the held
+// ones are those of the file as last laid out: the next number, the count
+// and the entries are laid over them when the layer writes the index (and
 // before a write that counts fewer entries, whose stale bytes behind them
-// are those of the longer list, as a write of each change would leave them).
-// What a note's change did to a held index since the last mark is undone
-// from a short list of steps, not from a copy of the index.
-struct HeldStep {
-    bool insert = false;  // an entry inserted at `at` (else: the whole index as it was)
-    std::size_t at = 0;
-    uint32_t next = 0;     // the next number before the step
-    bool changed = false;  // and whether the index had changed
-    NoteIndexFile index;   // the whole index before a step of another kind
-};
+// are those of the longer list, as a write of each change would leave
+// them). After a rollback (or once the layer has written them) the held
+// index is read again from its file, with the changes the layer still
+// holds unwritten laid over it in their order. Where the layer holds
+// nothing (no batch), each write goes to the file.
 struct HeldIndex {
     NoteIndexFile index;
-    bool changed = false;
-    std::vector<HeldStep> steps;  // since the mark, oldest first
+    uint64_t held = 0;  // the layer's held write of the index; 0 none
+    // The batch's epoch and the restore count it was read (or made again)
+    // under: a rollback moves one of them, and it is read again.
+    uint64_t epoch = 0;
+    uint64_t restores = 0;
 };
 bool g_holding = false;
 std::map<std::string, HeldIndex> g_held;
+
+// The records of the changes the layer holds: an entry inserted where a new
+// entry goes with the next number after it, or the whole index written.
+constexpr char kInsertChange = 'I';
+constexpr char kWholeChange = 'W';
 
 int ReadNoteIndexFromDisk(const std::string& path, NoteIndexFile* index) {
     StoreStream file = StoreOpen(path.c_str(), "rb");
@@ -90,16 +98,141 @@ int ReadNoteIndexFromDisk(const std::string& path, NoteIndexFile* index) {
     return 1;
 }
 
-// The held index of a path, read from its file at its first use in the
-// hold; null when it cannot be read.
+// Writes next number, count and entries over the bytes (growing them when
+// the entries reach further; stale bytes behind them stay).
+void PutNoteIndexBytes(std::vector<unsigned char>* bytes, uint32_t next, const std::vector<NoteIndexEntry>& entries) {
+    const std::size_t end = kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * entries.size();
+    if (bytes->size() < end) bytes->resize(end);
+    const uint32_t count = static_cast<uint32_t>(entries.size());
+    std::memcpy(bytes->data() + kIndexNextOffset, &next, sizeof next);
+    std::memcpy(bytes->data() + kIndexCountOffset, &count, sizeof count);
+    if (count > 0) std::memcpy(bytes->data() + kNoteIndexEntriesOffset, entries.data(), count * sizeof(NoteIndexEntry));
+}
+
+// Where a new entry of key is filed: in key order, before the first entry
+// of a key not below it.
+std::vector<NoteIndexEntry>::iterator NewEntryPlace(std::vector<NoteIndexEntry>* entries, uint32_t key) {
+    auto at = entries->begin();
+    while (at != entries->end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
+    return at;
+}
+
+// The index with next and entries written: fewer entries than before lay
+// the longer list first, whose bytes stay behind the shorter one.
+void SetWholeIndex(NoteIndexFile* index, uint32_t next, std::vector<NoteIndexEntry> entries) {
+    if (entries.size() < index->entries.size()) PutNoteIndexBytes(&index->bytes, index->next, index->entries);
+    index->next = next;
+    index->entries = std::move(entries);
+}
+
+std::string InsertRecord(NoteIndexEntry entry, uint32_t next) {
+    std::string record(1, kInsertChange);
+    record.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    record.append(reinterpret_cast<const char*>(&next), sizeof next);
+    return record;
+}
+
+std::string WholeRecord(uint32_t next, const std::vector<NoteIndexEntry>& entries) {
+    std::string record(1, kWholeChange);
+    record.append(reinterpret_cast<const char*>(&next), sizeof next);
+    record.append(reinterpret_cast<const char*>(entries.data()), sizeof(NoteIndexEntry) * entries.size());
+    return record;
+}
+
+// Lays one change's record over the index: false for a record it did not
+// make.
+bool ApplyRecord(NoteIndexFile* index, std::string_view record) {
+    if (record.empty()) return false;
+    const char kind = record.front();
+    record.remove_prefix(1);
+    uint32_t next = 0;
+    if (kind == kInsertChange && record.size() == sizeof(NoteIndexEntry) + sizeof next) {
+        NoteIndexEntry entry;
+        std::memcpy(&entry, record.data(), sizeof entry);
+        std::memcpy(&next, record.data() + sizeof entry, sizeof next);
+        index->entries.insert(NewEntryPlace(&index->entries, uint32_t{entry.key}), entry);
+        index->next = next;
+        return true;
+    }
+    if (kind != kWholeChange || record.size() < sizeof next ||
+        (record.size() - sizeof next) % sizeof(NoteIndexEntry) != 0)
+        return false;
+    std::memcpy(&next, record.data(), sizeof next);
+    std::vector<NoteIndexEntry> entries((record.size() - sizeof next) / sizeof(NoteIndexEntry));
+    if (!entries.empty()) std::memcpy(entries.data(), record.data() + sizeof next, record.size() - sizeof next);
+    SetWholeIndex(index, next, std::move(entries));
+    return true;
+}
+
+// Whether the held index is as its file and the changes the layer holds
+// unwritten make it: read under this epoch and restore count.
+bool Current(const HeldIndex& held) {
+    return held.epoch == StoreChangeBatchEpoch() && held.restores == StoreChangeRestoreCount();
+}
+
+// Reads the held index of path again from its file (as the disk has it: the
+// layer writes nothing held of it for this read) and lays the changes the
+// layer holds unwritten over it. False when it cannot be read.
+bool ReadHeldAgain(const std::string& path, HeldIndex* held) {
+    NoteIndexFile index;
+    {
+        StoreHolderAccess holder(path.c_str());
+        if (!ReadNoteIndexFromDisk(path, &index)) return false;
+    }
+    if (held->held != 0 && !StoreHeldPending(held->held)) held->held = 0;
+    if (held->held != 0)
+        for (const std::string_view record : StoreHeldUnwritten(held->held))
+            if (!ApplyRecord(&index, record)) return false;
+    held->index = std::move(index);
+    held->epoch = StoreChangeBatchEpoch();
+    held->restores = StoreChangeRestoreCount();
+    return true;
+}
+
+// The held index of path, read from its file at its first use (and again
+// after a rollback); null when it cannot be read.
 HeldIndex* HeldIndexOf(const std::string& path) {
     auto it = g_held.find(path);
-    if (it == g_held.end()) {
-        HeldIndex held;
-        if (!ReadNoteIndexFromDisk(path, &held.index)) return nullptr;
-        it = g_held.emplace(path, std::move(held)).first;
+    if (it == g_held.end()) it = g_held.emplace(path, HeldIndex{}).first;
+    HeldIndex& held = it->second;
+    if (held.held != 0 && !StoreHeldPending(held.held)) held.held = 0;
+    if (Current(held) && !held.index.bytes.empty()) return &held;
+    if (ReadHeldAgain(path, &held)) return &held;
+    if (held.held == 0) g_held.erase(it);
+    return nullptr;
+}
+
+// The held write's bytes, asked by the layer when it writes them: the
+// index's bytes with the next number, the count and the entries laid over
+// them. False when the index cannot be read.
+bool HeldIndexPieces(const std::string& path, StoreHeldPieces* pieces) {
+    HeldIndex* held = HeldIndexOf(path);
+    if (!held) return false;
+    PutNoteIndexBytes(&held->index.bytes, held->index.next, held->index.entries);
+    pieces->emplace_back(0, std::string(held->index.bytes.begin(), held->index.bytes.end()));
+    return true;
+}
+
+// Records a change just made to the held index of path with the layer: 1;
+// 0 when the layer holds nothing now and the index was written to its file
+// instead (failed: -1, the index then read again).
+int HoldChange(const std::string& path, HeldIndex* held, std::string record) {
+    const int64_t bytes = static_cast<int64_t>(std::max(
+        held->index.bytes.size(), kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * held->index.entries.size()));
+    if (held->held != 0 && StoreHeldPending(held->held))
+        return StoreHeldChange(held->held, std::move(record), bytes) ? 1 : -1;
+    held->held = StoreHoldWrite(
+        path.c_str(), [path](StoreHeldPieces* pieces) { return HeldIndexPieces(path, pieces); }, bytes,
+        std::move(record));
+    if (held->held != 0) return 1;
+    PutNoteIndexBytes(&held->index.bytes, held->index.next, held->index.entries);
+    if (StoreReplaceWith(path.c_str(), held->index.bytes.data(), held->index.bytes.size())) {
+        held->epoch = StoreChangeBatchEpoch();
+        held->restores = StoreChangeRestoreCount();
+        return 0;
     }
-    return &it->second;
+    held->epoch = 0;
+    return -1;
 }
 
 // Reads a class index from its file, or, inside a hold, the held one (read
@@ -115,65 +248,29 @@ int ReadNoteIndexFile(const std::string& path, NoteIndexFile* index) {
     return 1;
 }
 
-// Writes next number, count and entries over the bytes (growing them when
-// the entries reach further; stale bytes behind them stay).
-void PutNoteIndexBytes(std::vector<unsigned char>* bytes, uint32_t next, const std::vector<NoteIndexEntry>& entries) {
-    const std::size_t end = kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * entries.size();
-    if (bytes->size() < end) bytes->resize(end);
-    const uint32_t count = static_cast<uint32_t>(entries.size());
-    std::memcpy(bytes->data() + kIndexNextOffset, &next, sizeof next);
-    std::memcpy(bytes->data() + kIndexCountOffset, &count, sizeof count);
-    if (count > 0) std::memcpy(bytes->data() + kNoteIndexEntriesOffset, entries.data(), count * sizeof(NoteIndexEntry));
-}
-
 // Writes the index's next number, count and entries over its bytes and
 // replaces the file with them; inside a hold, the held index takes them (its
-// file is written when the hold ends).
+// file is written when the layer writes what it holds).
 int WriteNoteIndexFile(const std::string& path, NoteIndexFile* index) {
     if (g_holding) {
-        auto it = g_held.find(path);
-        if (it == g_held.end()) return 0;  // never read in this hold
-        HeldIndex& held = it->second;
-        HeldStep step;
-        step.next = held.index.next;
-        step.changed = held.changed;
-        step.index = held.index;
-        held.steps.push_back(std::move(step));
-        // Fewer entries than the held ones: the bytes behind the new last
-        // entry are those the longer list laid there.
-        if (index->entries.size() < held.index.entries.size())
-            PutNoteIndexBytes(&held.index.bytes, held.index.next, held.index.entries);
-        held.index.next = index->next;
-        held.index.entries = index->entries;
-        held.changed = true;
-        return 1;
+        HeldIndex* held = HeldIndexOf(path);
+        if (!held) return 0;
+        SetWholeIndex(&held->index, index->next, index->entries);
+        return HoldChange(path, held, WholeRecord(index->next, index->entries)) >= 0 ? 1 : 0;
     }
     PutNoteIndexBytes(&index->bytes, index->next, index->entries);
     return StoreReplaceWith(path.c_str(), index->bytes.data(), index->bytes.size());
 }
 
-// Where a new entry of key is filed: in key order, before the first entry
-// of a key not below it.
-std::vector<NoteIndexEntry>::iterator NewEntryPlace(std::vector<NoteIndexEntry>* entries, uint32_t key) {
-    auto at = entries->begin();
-    while (at != entries->end() && static_cast<int32_t>(uint32_t{at->key}) < static_cast<int32_t>(key)) ++at;
-    return at;
-}
-
-// Files a new entry in a held index, where a new entry goes, and the next
-// number after it.
-void InsertHeldEntry(HeldIndex* held, NoteIndexEntry entry, uint32_t next) {
+// Files a new entry in the held index of path, where a new entry goes, and
+// the next number after it: false when that failed.
+bool InsertHeldEntry(const std::string& path, NoteIndexEntry entry, uint32_t next) {
+    HeldIndex* held = HeldIndexOf(path);
+    if (!held) return false;
     auto& entries = held->index.entries;
-    const auto at = NewEntryPlace(&entries, uint32_t{entry.key});
-    HeldStep step;
-    step.insert = true;
-    step.at = static_cast<std::size_t>(at - entries.begin());
-    step.next = held->index.next;
-    step.changed = held->changed;
-    held->steps.push_back(std::move(step));
-    entries.insert(at, entry);
+    entries.insert(NewEntryPlace(&entries, uint32_t{entry.key}), entry);
     held->index.next = next;
-    held->changed = true;
+    return HoldChange(path, held, InsertRecord(entry, next)) >= 0;
 }
 
 // FindNoteNumber and FindObjectNote over the entries of each class that
@@ -278,49 +375,29 @@ int CreateNoteClassIndex(int32_t objectClass) {
     VersionHead head;
     SetVersionHead(&head);
     std::memcpy(empty, &head, sizeof head);
-    // A held copy of the index it replaces no longer holds.
-    g_held.erase(IndexPathOfClass(objectClass));
+    // A held copy of the index it replaces is read again at its next use.
+    if (const auto held = g_held.find(IndexPathOfClass(objectClass)); held != g_held.end()) held->second.epoch = 0;
     return StoreReplaceWith(IndexPathOfClass(objectClass).c_str(), empty, sizeof empty) && change.Commit() ? 1 : 0;
 }
 
 // ---- Held indexes ----
 
 void HoldNoteIndexes() {
-    g_held.clear();
+    // A held index whose write the layer still holds stays: the layer asks it
+    // for its bytes.
+    std::erase_if(g_held,
+                  [](const auto& held) { return held.second.held == 0 || !StoreHeldPending(held.second.held); });
+    for (auto& [path, held] : g_held) held.epoch = 0;
     EnsureNoteFolders();
     g_holding = true;
 }
 
-void MarkHeldNoteIndexes() {
-    for (auto& [path, held] : g_held) held.steps.clear();
-}
-
-void RestoreHeldNoteIndexes() {
-    for (auto& [path, held] : g_held) {
-        for (auto step = held.steps.rbegin(); step != held.steps.rend(); ++step) {
-            if (step->insert) {
-                held.index.entries.erase(held.index.entries.begin() + static_cast<std::ptrdiff_t>(step->at));
-                held.index.next = step->next;
-            } else {
-                held.index = std::move(step->index);
-            }
-            held.changed = step->changed;
-        }
-        held.steps.clear();
-    }
-}
-
-int ReleaseNoteIndexes(int write) {
-    std::map<std::string, HeldIndex> held;
-    held.swap(g_held);
+int ReleaseNoteIndexes() {
     g_holding = false;
-    if (!write) return 1;
-    for (auto& [path, index] : held) {
-        if (!index.changed) continue;
-        PutNoteIndexBytes(&index.index.bytes, index.index.next, index.index.entries);
-        if (!StoreReplaceWith(path.c_str(), index.index.bytes.data(), index.index.bytes.size())) return 0;
-    }
-    return 1;
+    bool ok = true;
+    for (const auto& [path, held] : g_held)
+        if (held.held != 0 && StoreHeldPending(held.held) && !StoreWriteHeld(path.c_str())) ok = false;
+    return ok ? 1 : 0;
 }
 
 std::string GetNoteIndexPath(uint32_t mask) {
@@ -525,9 +602,7 @@ int32_t AddNoteEntry(const ObjectRecord* obj, uint32_t key, const char* title, c
     if (!WriteNoteFile(mask, number, &head, text ? text : "")) return -1;
 
     if (g_holding) {
-        auto held = g_held.find(indexPath);
-        if (held == g_held.end()) return -1;  // no longer held
-        InsertHeldEntry(&held->second, NoteIndexEntry{number, key}, number + 1);
+        if (!InsertHeldEntry(indexPath, NoteIndexEntry{number, key}, number + 1)) return -1;
         return change.Commit() ? static_cast<int32_t>(number) : -1;
     }
     index.entries.insert(NewEntryPlace(&index.entries, key), NoteIndexEntry{number, key});

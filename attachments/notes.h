@@ -103,23 +103,22 @@ std::string GetNoteFilePath(uint32_t mask, uint32_t number);
 
 // ---- Held indexes ----
 // An import that files many notes holds the class indexes in memory while it
-// runs: each is read from its file once, every note filed (or deleted)
-// changes the held index, and each index that changed is written once, when
-// the hold ends. Every function of this module reads and changes the held
-// indexes meanwhile. The import makes each note and its user object one
-// change, and the hold with its final writes one change around them
-// (storechange), so that a crash leaves every file as before.
+// runs: each is read from its file once, and every note filed (or deleted)
+// changes the held index. Inside a batch the change layer holds the write of
+// each index that changed (files/change/storechange.h, "Held writes"): a
+// note's change that rolls back takes its changes back, and each index is
+// written once (outside a batch each change is written to the file). Every
+// function of this module reads and changes the held indexes meanwhile. The
+// import makes each note and its user object one change, and the hold with
+// its final writes one change around them (storechange), so that a crash
+// leaves every file as before.
 
 // Begins a hold (the class folders and indexes made sure of first).
 void HoldNoteIndexes();
-// Notes the held indexes as they are now, before a note is filed.
-void MarkHeldNoteIndexes();
-// Puts the held indexes back to the last mark (the note's change was rolled
-// back).
-void RestoreHeldNoteIndexes();
-// Ends the hold; with write, each held index that changed replaces its file.
-// 1; 0 when a write failed (the hold is over all the same).
-int ReleaseNoteIndexes(int write);
+// Ends the hold: what the layer holds of the indexes is written now. 1; 0
+// when a write failed (the hold is over all the same; the batch then fails
+// at its end).
+int ReleaseNoteIndexes();
 
 // Loads every class index. 1; 0 at the first index that cannot be opened,
 // whose head is not accepted or that counts more entries than it holds, with

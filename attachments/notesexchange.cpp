@@ -51,12 +51,10 @@ int32_t FileNoteRecords(FILE* in, int32_t expected, ImportProgress progress) {
         std::vector<char> text(static_cast<std::size_t>(length) + 1, '\0');
         if (length > 0 && !StoreReadHere(in, text.data(), static_cast<std::size_t>(length))) return -1;
 
-        MarkHeldNoteIndexes();
         StoreChange change;
         if (!change.Begun()) return -1;
         const auto fail = [&change] {
             change.Rollback();
-            RestoreHeldNoteIndexes();
             return -1;
         };
         const uint8_t type = head.objectType;
@@ -158,7 +156,7 @@ int32_t ImportNoteRecords(FILE* in, int32_t expected, ImportProgress progress) {
     if (!whole.Begun()) return -1;
     HoldNoteIndexes();
     const int32_t count = FileNoteRecords(in, expected, progress);
-    if (!ReleaseNoteIndexes(1) || !whole.Commit()) return -1;
+    if (!ReleaseNoteIndexes() || !whole.Commit()) return -1;
     return count;
 }
 

@@ -612,7 +612,7 @@ int InsertIntoHeld(FILE* file, EventFileHead* head, const EventRecord* record) {
     const int added = InsertIntoRecords(g_held.records, head, record, &changed);
     if (changed < 0) return added;
     g_held.firstChanged = std::min(g_held.firstChanged, static_cast<std::size_t>(changed));
-    if (!StoreHeldChanged(g_held.id, HeldByteCount())) {
+    if (!StoreHeldChange(g_held.id, {}, HeldByteCount())) {
         // The write past the layer's bound failed: nothing of it is stored
         // (the batch goes back whole at its end).
         head->count = count;

@@ -12,7 +12,6 @@
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "logbook/logexchange.h"
-#include "logbook/logindex.h"
 #include "logbook/logmisc.h"
 #include "logbook/logstore.h"
 
@@ -65,10 +64,6 @@ void AppendDebugLine(const char* root, const char* dateText, const std::string& 
 
 // The steps of the restore; 1, or the code of the step that failed.
 int RebuildFromBackup(const std::string& backup) {
-    // What a batch's adds filed of the indexes in memory is written before
-    // the indexes go (so that it goes with them, and comes back with them
-    // when the restore is rolled back).
-    if (!WriteLogIndexFilings()) return -105;
     for (const char* folder : kObjectClassFolders)
         if (!DeletePlainFiles(Join(kLogRoot, folder))) return -104;
     if (!DeletePlainFiles(Join(kLogRoot, kMiscFolder))) return -104;
@@ -122,8 +117,8 @@ int RebuildFromBackup(const std::string& backup) {
 
 int BackupLogStore(const char* root, const char* dateText) {
     return MakeBackupPart(root, dateText, kBackupPart, [](const std::string& backup) {
-        // The log as its files hold it, with what a batch filed in memory.
-        if (!WriteLogIndexFilings()) return false;
+        // The log as its files hold it: the layer writes what a batch holds
+        // of a file before the copy reads it.
         for (const std::string& folder : LogFolders())
             if (!StoreMakeFolder(Join(backup, folder).c_str())) return false;
         for (const char* folder : kObjectClassFolders)

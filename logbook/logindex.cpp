@@ -34,8 +34,7 @@ constexpr const char* kConstellationFolder = "user/log/cons";
 constexpr uint32_t kZeroCount = 0;
 
 void ForgetCachedIndexes();
-bool WriteFilingsOf(const std::string& path);
-bool WriteFilingsOfStream(FILE* index);
+bool WriteHeldOfStream(FILE* index);
 
 int64_t EntryOffset(int64_t i) { return kIndexBase + static_cast<int64_t>(sizeof(LogIndexEntry)) * i; }
 
@@ -50,13 +49,18 @@ bool IndexKeyOf(const ObjectRecord* obj, LogIndexKey* key) {
 }
 
 // Opens an index for update, creating a missing one with count 0; the count
-// is read and checked against the file. Inside a batch, what its adds filed
-// of the index in memory is written first, except for the log's add
-// (forAdd), which files there too.
+// is read and checked against the file. Inside a batch, the layer writes
+// what it holds of the index first (see "The indexes as the adds see them"),
+// except for the log's add (forAdd), which files there too.
 StoreStream OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = false) {
     if (path.empty() || !count) return nullptr;
-    if (!forAdd && !WriteFilingsOf(path)) return nullptr;
-    StoreStream file = StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount);
+    StoreStream file;
+    if (forAdd) {
+        StoreHolderAccess holder(path.c_str());
+        file = StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount);
+    } else {
+        file = StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount);
+    }
     if (!file) return nullptr;
     // The count in a positioned read: the stream is put at the first entry
     // below.
@@ -73,8 +77,7 @@ StoreStream OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd 
 // missing or unreadable file, or one with entries), -1 when the delete failed.
 int DropIfEmpty(const std::string& path) {
     if (path.empty() || !FileExists(path.c_str())) return 0;
-    // What a batch's adds filed of it in memory counts.
-    if (!WriteFilingsOf(path)) return 0;
+    // (The layer writes what it holds of the index before the open.)
     uint32_t count = 1;
     {
         StoreStream file = StoreOpen(path.c_str(), "rb");
@@ -292,14 +295,14 @@ int EntryOrderTo(const LogIndexEntry& entry, const LogIndexKey& k) {
 int CompareLogIndexEntry(const void* key, FILE* index, int32_t i) {
     const auto* k = static_cast<const LogIndexKey*>(key);
     LogIndexEntry entry;
-    if (!k || !WriteFilingsOfStream(index) || !ReadRawEntry(index, i, &entry)) return -1;
+    if (!k || !WriteHeldOfStream(index) || !ReadRawEntry(index, i, &entry)) return -1;
     return EntryOrderTo(entry, *k);
 }
 
 int32_t FindLogIndexEntry(FILE* index, int32_t objectClass, uint32_t key, uint32_t* count) {
     if (!index) return -2;
-    // What a batch's adds filed of it in memory is written first.
-    if (!WriteFilingsOfStream(index)) return -2;
+    // What the layer holds of it is written first.
+    if (!WriteHeldOfStream(index)) return -2;
     uint32_t n = 0;
     if (!StoreReadAt(index, 0, &n, sizeof n)) return -2;
     if (count) *count = n;
@@ -317,7 +320,7 @@ uint32_t DecodeLogKey(uint32_t key, int32_t* isUser) {
 
 int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry) {
     LogIndexEntry raw;
-    if (!entry || !WriteFilingsOfStream(index) || !ReadRawEntry(index, i, &raw)) return 0;
+    if (!entry || !WriteHeldOfStream(index) || !ReadRawEntry(index, i, &raw)) return 0;
     int32_t isUser = 0;
     raw.key = DecodeLogKey(raw.key, &isUser);
     *entry = raw;
@@ -359,72 +362,52 @@ bool SortsAfterOrAt(const unsigned char* bytes, const LogIndexKey& key) {
 // Nor does an add inside a batch write the index: it files its entry in the
 // kept entries (a filing: the entry's class and key get its serial, the
 // entry found rewritten in place, else inserted where the walk puts it), and
-// each index the batch's adds changed is written once, its count and its
-// entries from the first slot they changed, before the batch commits
-// (through the layer, inside the batch: its journal keeps what the index
-// was). The file then holds the bytes the adds would have written one by
-// one. Every other reader or writer of an index (the openers other than the
-// add's, the searches and reads of entries, the removal, the drops, the
-// enumerations' counts, the backups) first writes the unwritten filings of
-// the file it is about to use.
-//
-// A filing is kept until a write of it can no longer be taken back without
-// the whole batch: each has the change level (depth) whose rollback takes
-// it back, and, once written, the level whose rollback takes its write back.
-// A commit hands both to the outer level; a rollback drops the filings made
-// at its depth or deeper and counts those whose write it took back as
-// unwritten again. When the file's stamp moved (another program, a
-// rollback, a failed write), the file is read again and the unwritten
-// filings are applied again over it, in the order they were made.
+// the change layer holds the write of the index (files/change/storechange.h,
+// "Held writes"), each filing one change of it, kept there with the change
+// level that made it. The layer writes the index once, its count and its
+// entries from the first slot the filings changed, before the batch commits
+// or before any other call of the layer on the file (an open, a read open, a
+// write, a removal, a copy); the batch's journal keeps what the index was.
+// The file then holds the bytes the adds would have written one by one. The
+// functions here that read an index through a stream opened earlier have
+// what is held of it written first. When the file's stamp moved (a write of
+// the held filings, a rollback, another program), the file is read again and
+// the filings the layer still holds unwritten are applied again over it, in
+// the order they were made.
 
 constexpr uint32_t kNoSlot = UINT32_MAX;
 
-struct Filing {
-    LogIndexEntry entry;
-    int depth = 0;          // the change level whose rollback takes it back
-    int writtenDepth = -1;  // the level whose rollback takes its write back; -1 unwritten
-};
-
 struct CachedIndex {
     // The batch's cache of the open index (files/filecache.h), with the
-    // stamp its entries were read (or written) under. Read under a stamp
-    // that is not settled, the entries serve only the add that read them;
-    // the next use reads the file again (and applies the unwritten filings
-    // again over it).
+    // stamp its entries were read under. Read under a stamp that is not
+    // settled, the entries serve only the add that read them; the next use
+    // reads the file again (and applies the unwritten filings again over it).
     FileCache cache;
     uint32_t count = 0;
     std::vector<unsigned char> entries;  // count entries: the file's, with the unwritten filings applied
     bool ordered = false;                // every entry sorts after the one before it
     // The entries no longer hold for the file (read again at the next use).
     bool stale = false;
-    std::string path;  // as the layer opened it: the write before the batch commits opens it
-    // In the order made: the written ones first (their writtenDepth never
-    // falling along them), then the unwritten ones; the depths never fall
-    // along them either (a filing at a depth is one of the newest while that
-    // level is open), so that a commit or rollback looks at their ends only.
-    std::vector<Filing> filings;
-    std::size_t written = 0;          // how many of them are written
+    std::string path;                 // as the layer opened it: the held write's path
+    uint64_t held = 0;                // the layer's held write of the filings; 0 none
     uint32_t firstChanged = kNoSlot;  // the first slot the unwritten filings changed
 };
 
 struct CachedIndexes {
     uint64_t epoch = 0;
     std::map<std::string, CachedIndex> files;  // by the folded path
-    std::set<std::string> unwritten;           // the files with unwritten filings
-    std::set<std::string> open;                // the files with filings (or their writes) inside a change
-    bool writeFailed = false;                  // a write of filings failed: the batch fails at its end
-    bool watching = false;
 };
 
 CachedIndexes g_cached;
 
-bool HasUnwritten(const CachedIndex& cached) { return cached.written < cached.filings.size(); }
-
-// Whether a change level inside the batch can still take back a filing of
-// the index or its write.
-bool InsideAChange(const CachedIndex& cached) {
-    return (!cached.filings.empty() && cached.filings.back().depth > 0) ||
-           (cached.written > 0 && cached.filings[cached.written - 1].writtenDepth > 0);
+// Whether the layer still holds filings of the index; once it holds none
+// (written for good, or dropped), the file alone holds them.
+bool HeldStill(CachedIndex& cached) {
+    if (cached.held != 0 && !StoreHeldPending(cached.held)) {
+        cached.held = 0;
+        cached.firstChanged = kNoSlot;
+    }
+    return cached.held != 0;
 }
 
 // The slot of a key not in ordered entries: the first entry that sorts after
@@ -486,24 +469,30 @@ void ApplyFiling(CachedIndex& cached, const LogIndexEntry& entry) {
     PlaceEntry(cached, entry, slot, present);
 }
 
-// Applies the unwritten filings over the kept entries (just read), in the
-// order they were made. Over entries in order that is a merge: each key gets
-// the entry of its last filing in place, a new key its place in the order,
-// which is what filing them one by one gives.
+// Applies the filings the layer holds unwritten over the kept entries (just
+// read), in the order they were made. Over entries in order that is a
+// merge: each key gets the entry of its last filing in place, a new key its
+// place in the order, which is what filing them one by one gives.
 void ApplyUnwritten(CachedIndex& cached) {
     cached.firstChanged = kNoSlot;
-    std::vector<const LogIndexEntry*> pending;
-    for (std::size_t i = cached.written; i < cached.filings.size(); ++i) pending.push_back(&cached.filings[i].entry);
+    if (!HeldStill(cached)) return;
+    std::vector<LogIndexEntry> pending;
+    for (const std::string_view record : StoreHeldUnwritten(cached.held)) {
+        LogIndexEntry entry;
+        if (record.size() != sizeof entry) continue;
+        std::memcpy(&entry, record.data(), sizeof entry);
+        pending.push_back(entry);
+    }
     if (pending.empty()) return;
     if (!cached.ordered || pending.size() < 8) {
-        for (const LogIndexEntry* entry : pending) ApplyFiling(cached, *entry);
+        for (const LogIndexEntry& entry : pending) ApplyFiling(cached, entry);
         return;
     }
     auto orderOf = [](const LogIndexEntry& e) {
         return std::pair<int32_t, int32_t>{static_cast<int32_t>(e.objectClass), static_cast<int32_t>(e.key)};
     };
     std::map<std::pair<int32_t, int32_t>, LogIndexEntry> last;
-    for (const LogIndexEntry* entry : pending) last[orderOf(*entry)] = *entry;
+    for (const LogIndexEntry& entry : pending) last[orderOf(entry)] = entry;
     std::vector<unsigned char> merged;
     merged.reserve(cached.entries.size() + sizeof(LogIndexEntry) * last.size());
     uint32_t i = 0, out = 0;
@@ -531,30 +520,12 @@ void ApplyUnwritten(CachedIndex& cached) {
     cached.count = out;
 }
 
-// Drops the filings whose write can no longer be taken back but with the
-// whole batch; forgets a file left without filings from the unwritten.
-void SettleFilings(const std::string& name, CachedIndex& cached) {
-    std::size_t settled = 0;
-    while (settled < cached.written && cached.filings[settled].writtenDepth == 0) ++settled;
-    if (settled > 0) {
-        cached.filings.erase(cached.filings.begin(), cached.filings.begin() + static_cast<std::ptrdiff_t>(settled));
-        cached.written -= settled;
-    }
-    if (HasUnwritten(cached))
-        g_cached.unwritten.insert(name);
-    else
-        g_cached.unwritten.erase(name);
-    if (InsideAChange(cached))
-        g_cached.open.insert(name);
-    else
-        g_cached.open.erase(name);
-}
-
 // Forgets what the batch keeps of the files: the entries of every file; a
-// file with filings keeps them, its entries read again at the next use.
+// file whose filings the layer holds keeps its record, its entries read
+// again at the next use.
 void ForgetCachedIndexes() {
     for (auto it = g_cached.files.begin(); it != g_cached.files.end();) {
-        if (it->second.filings.empty()) {
+        if (!HeldStill(it->second)) {
             it = g_cached.files.erase(it);
         } else {
             it->second.stale = true;
@@ -569,78 +540,17 @@ void FollowEpoch() {
     const uint64_t epoch = StoreChangeBatchEpoch();
     if (g_cached.epoch == epoch) return;
     g_cached.epoch = epoch;
-    if (epoch != 0) {
+    if (epoch != 0)
         ForgetCachedIndexes();
-        return;
-    }
-    g_cached.files.clear();
-    g_cached.unwritten.clear();
-    g_cached.open.clear();
-    g_cached.writeFailed = false;
+    else
+        g_cached.files.clear();
 }
-
-// The change levels, as the filings follow them: only the files with
-// filings inside a change (names), and only the ends of their filings; a
-// name no longer kept leaves them. (The names are a copy: fn changes the
-// sets.)
-template <class Fn>
-void ForEachFiled(std::set<std::string> names, Fn fn) {
-    for (const std::string& name : names) {
-        const auto found = g_cached.files.find(name);
-        if (found == g_cached.files.end())
-            g_cached.open.erase(name);
-        else
-            fn(found);
-    }
-}
-
-void LevelCommitted(int depth) {
-    ForEachFiled(g_cached.open, [depth](std::map<std::string, CachedIndex>::iterator found) {
-        CachedIndex& cached = found->second;
-        for (auto f = cached.filings.rbegin(); f != cached.filings.rend() && f->depth >= depth; ++f)
-            f->depth = depth - 1;
-        for (std::size_t i = cached.written; i > 0 && cached.filings[i - 1].writtenDepth >= depth; --i)
-            cached.filings[i - 1].writtenDepth = depth - 1;
-        SettleFilings(found->first, cached);
-    });
-}
-
-void LevelRolledBack(int depth) {
-    std::set<std::string> names = g_cached.open;
-    if (depth == 0)
-        for (const auto& [name, cached] : g_cached.files) names.insert(name);
-    ForEachFiled(names, [depth](std::map<std::string, CachedIndex>::iterator found) {
-        CachedIndex& cached = found->second;
-        bool changed = false;
-        while (!cached.filings.empty() && cached.filings.back().depth >= depth) {
-            cached.filings.pop_back();
-            changed = true;
-        }
-        cached.written = std::min(cached.written, cached.filings.size());
-        while (cached.written > 0 && cached.filings[cached.written - 1].writtenDepth >= depth) {
-            cached.filings[--cached.written].writtenDepth = -1;
-            changed = true;
-        }
-        SettleFilings(found->first, cached);
-        if (!changed) return;
-        if (cached.filings.empty())
-            g_cached.files.erase(found);
-        else
-            cached.stale = true;
-    });
-    if (depth == 0) g_cached.writeFailed = false;
-}
-
-int WriteAllFilings();
-
-const StoreChangeLevelWatch kFilingsWatch{LevelCommitted, LevelRolledBack, WriteAllFilings};
 
 void EntriesInOrderInto(CachedIndex& cached);
 
 // Keeps the entries just read of the open index under the keep begun before
-// the read (the layer's writes are flushed, so its stamp is the file's), and
-// applies the unwritten filings over them. Null when the file changed
-// meanwhile.
+// the read, and applies the unwritten filings over them. Null when the file
+// changed meanwhile.
 CachedIndex* CacheEntries(const std::string& name, const std::string& path, FILE* index, FileCache cache, uint32_t n,
                           std::vector<unsigned char> entries) {
     if (g_cached.epoch != StoreChangeBatchEpoch() || !FileCacheHoldsOpen(cache, CacheSpan::kBatch, index, true))
@@ -672,79 +582,51 @@ CachedIndex* ReadIntoCache(const std::string& name, const std::string& path, FIL
     return CacheEntries(name, path, index, std::move(cache), n, std::move(entries));
 }
 
-// Writes the unwritten filings of the kept record of name through the stream
-// given (the file's, open for update), or one opened on its path: the entries
-// from the first slot they changed, then the count. The file is read again
-// first when the kept entries do not hold for it. True when nothing was left
-// to write or all was written; false when a step failed (the batch then
-// fails at its end).
-bool WriteFilings(const std::string& name, CachedIndex& cached, FILE* stream) {
-    if (!HasUnwritten(cached)) return true;
-    StoreStream own;
-    if (!stream) {
-        own = StoreOpenOrCreate(cached.path.c_str(), &kZeroCount, sizeof kZeroCount);
-        stream = own.get();
+// About how many bytes the held write of the index gives now.
+int64_t HeldByteCount(const CachedIndex& cached) {
+    const uint32_t changed = cached.firstChanged < cached.count ? cached.count - cached.firstChanged : 0;
+    return static_cast<int64_t>(sizeof(LogIndexEntry)) * changed + static_cast<int64_t>(sizeof cached.count);
+}
+
+// The held write's bytes, asked by the layer when it writes them: the
+// entries from the first slot the unwritten filings changed, then the
+// count. The file is read again first when the kept entries do not hold
+// for it (the layer writes nothing held of it meanwhile). False when it
+// cannot be read (the batch then fails at its end).
+bool HeldPieces(const std::string& name, StoreHeldPieces* pieces) {
+    FollowEpoch();
+    const auto found = g_cached.files.find(name);
+    if (found == g_cached.files.end()) return false;
+    CachedIndex& cached = found->second;
+    {
+        StoreStream file = StoreOpen(cached.path.c_str(), "rb");
+        if (!file) return false;
+        if ((cached.stale || !FileCacheHoldsOpen(cached.cache, CacheSpan::kBatch, file.get())) &&
+            ReadIntoCache(name, cached.path, file.get()) != &cached)
+            return false;
     }
-    bool ok = stream != nullptr;
-    CachedIndex* held = &cached;
-    if (ok && (cached.stale || !FileCacheHoldsOpen(cached.cache, CacheSpan::kBatch, stream))) {
-        held = ReadIntoCache(name, cached.path, stream);
-        ok = held == &cached;
+    if (cached.firstChanged < cached.count) {
+        const std::size_t from = sizeof(LogIndexEntry) * std::size_t{cached.firstChanged};
+        pieces->emplace_back(
+            EntryOffset(cached.firstChanged),
+            std::string(reinterpret_cast<const char*>(cached.entries.data()) + from, cached.entries.size() - from));
     }
-    if (ok && cached.firstChanged < cached.count)
-        ok = StoreWriteAt(stream, EntryOffset(cached.firstChanged),
-                          cached.entries.data() + sizeof(LogIndexEntry) * std::size_t{cached.firstChanged},
-                          sizeof(LogIndexEntry) * std::size_t{cached.count - cached.firstChanged});
-    if (ok) ok = StoreWriteAt(stream, 0, &cached.count, sizeof cached.count);
-    // Kept with the stamp of the store's own write.
-    if (ok)
-        ok = std::fflush(stream) == 0 &&
-             FileCacheStartOpen(&cached.cache, CacheSpan::kBatch, cached.path.c_str(), stream, true);
-    if (own && !StoreClose(own)) ok = false;
-    if (!ok) {
-        cached.stale = true;
-        g_cached.writeFailed = true;
-        return false;
-    }
-    cached.stale = false;
+    pieces->emplace_back(0, std::string(reinterpret_cast<const char*>(&cached.count), sizeof cached.count));
+    // The file holds every filing once the layer wrote them; its stamp then
+    // moves, and the next use reads it again.
     cached.firstChanged = kNoSlot;
-    const int depth = StoreChangeDepth();
-    for (std::size_t i = cached.written; i < cached.filings.size(); ++i) cached.filings[i].writtenDepth = depth;
-    cached.written = cached.filings.size();
-    SettleFilings(name, cached);
     return true;
 }
 
-// Writes the unwritten filings of the index at path (any letter case), if
-// any, through stream (the file's, open for update) or one of its own: true,
-// or false when a write failed.
-bool WriteFilingsAt(const std::string& path, FILE* stream) {
-    if (path.empty()) return true;
-    FollowEpoch();
-    const std::string name = PlatformFoldedName(path);
-    const auto found = g_cached.files.find(name);
-    if (found == g_cached.files.end()) return true;
-    return WriteFilings(name, found->second, stream);
+// Has what the layer holds of the index at path written: true, or false
+// when a write failed.
+bool WriteHeldOfPath(const std::string& path) {
+    return g_cached.files.empty() || path.empty() || StoreWriteHeld(path.c_str()) == 1;
 }
 
-bool WriteFilingsOf(const std::string& path) { return g_cached.unwritten.empty() || WriteFilingsAt(path, nullptr); }
-
-// The same for the index open on stream, written through it.
-bool WriteFilingsOfStream(FILE* index) {
-    return g_cached.unwritten.empty() || !index || WriteFilingsAt(StoreStreamPath(index), index);
-}
-
-// Writes the unwritten filings of every index: 1, or 0 when a write failed
-// now or earlier in the batch.
-int WriteAllFilings() {
-    FollowEpoch();
-    bool ok = !g_cached.writeFailed;
-    const std::set<std::string> names = g_cached.unwritten;
-    for (const std::string& name : names) {
-        const auto found = g_cached.files.find(name);
-        if (found != g_cached.files.end() && !WriteFilings(name, found->second, nullptr)) ok = false;
-    }
-    return ok ? 1 : 0;
+// The same for the index open on stream (a stream the layer opened).
+bool WriteHeldOfStream(FILE* index) {
+    return g_cached.files.empty() || !index || WriteHeldOfPath(StoreStreamPath(index));
 }
 
 // The kept entries of the open index while they hold, else null; nothing is
@@ -765,8 +647,8 @@ CachedIndex* CachedEntriesOf(FILE* index, bool taking, std::string* name, std::s
     CachedIndex& cached = found->second;
     const bool holds = !cached.stale && FileCacheHoldsOpen(cached.cache, CacheSpan::kBatch, index, taking);
     if (holds) return &cached;
-    // Filings stay: the file is read again and they are applied over it.
-    if (cached.filings.empty()) g_cached.files.erase(found);
+    // Held filings stay: the file is read again and they are applied over it.
+    if (!HeldStill(cached)) g_cached.files.erase(found);
     return nullptr;
 }
 
@@ -785,19 +667,38 @@ bool EntriesInOrder(const unsigned char* entries, uint32_t n) {
 
 void EntriesInOrderInto(CachedIndex& cached) { cached.ordered = EntriesInOrder(cached.entries.data(), cached.count); }
 
-// Files the entry at slot of the kept entries of the batch (see above).
-void FileInMemory(const std::string& name, CachedIndex& cached, const LogIndexEntry& entry, uint32_t slot,
-                  bool present) {
-    if (!g_cached.watching) {
-        StoreChangeWatchLevels(&kFilingsWatch);
-        g_cached.watching = true;
-    }
+// Files the entry at slot of the kept entries of the batch, the filing one
+// change of the layer's held write of the index (see above): 1; 0 when the
+// layer holds nothing of the index now (nothing filed: the caller writes the
+// entry itself), -1 when the write the layer's bound made failed.
+int FileInMemory(const std::string& name, CachedIndex& cached, const LogIndexEntry& entry, uint32_t slot,
+                 bool present) {
+    std::string change(reinterpret_cast<const char*>(&entry), sizeof entry);
+    const uint32_t count = cached.count;
+    const uint32_t firstChanged = cached.firstChanged;
     PlaceEntry(cached, entry, slot, present);
-    cached.filings.push_back(Filing{entry, StoreChangeDepth(), -1});
-    g_cached.unwritten.insert(name);
-    if (cached.filings.back().depth > 0) g_cached.open.insert(name);
+    int filed = 0;
+    if (HeldStill(cached)) {
+        filed = StoreHeldChange(cached.held, std::move(change), HeldByteCount(cached)) ? 1 : -1;
+    } else {
+        cached.held = StoreHoldWrite(
+            cached.path.c_str(), [name](StoreHeldPieces* pieces) { return HeldPieces(name, pieces); },
+            HeldByteCount(cached), std::move(change));
+        filed = cached.held != 0 ? 1 : 0;
+    }
+    if (filed == 0) {
+        // Nothing held: the kept entries are the file's again.
+        if (!present)
+            cached.entries.erase(cached.entries.begin() + static_cast<std::ptrdiff_t>(sizeof entry * slot),
+                                 cached.entries.begin() + static_cast<std::ptrdiff_t>(sizeof entry * (slot + 1)));
+        cached.count = count;
+        cached.firstChanged = firstChanged;
+        cached.stale = true;
+        return 0;
+    }
     // Entries read under a stamp that was not settled served this add only.
-    if (!cached.cache.settled) cached.stale = true;
+    if (filed < 0 || !cached.cache.settled) cached.stale = true;
+    return filed;
 }
 
 // ---- The indexes as a lone add sees them ----
@@ -821,13 +722,15 @@ constexpr std::size_t kLoneReadsCached = 24;
 enum class LoneRead { kNone, kCache, kTake };
 
 // Forgets what is kept of the open index (before a write other than an
-// add's, after its filings were written): its filings stay.
+// add's, after the layer wrote what it held of it): a held write of it that
+// a change level can still take back keeps the record, read again at its
+// next use.
 void ForgetCachedIndex(FILE* index) {
     const std::string path = StoreStreamPath(index);
     if (path.empty()) return;
     const auto found = g_cached.files.find(PlatformFoldedName(path));
     if (found == g_cached.files.end()) return;
-    if (found->second.filings.empty())
+    if (!HeldStill(found->second))
         g_cached.files.erase(found);
     else
         found->second.stale = true;
@@ -984,8 +887,8 @@ int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial) {
         return 0;
     const LogIndexEntry entry{key.key, static_cast<uint32_t>(key.objectClass), serial};
     if (held) {
-        FileInMemory(name, *held, entry, slot, present);
-        return 1;
+        const int filed = FileInMemory(name, *held, entry, slot, present);
+        if (filed != 0) return filed > 0 ? 1 : 0;
     }
     return WriteIndexEntry(index, entry, count, slot, present, length);
 }
@@ -994,7 +897,7 @@ int RemoveLogIndexEntry(FILE* index, const ObjectRecord* obj) {
     LogIndexKey key;
     if (!index || !obj || !IndexKeyOf(obj, &key)) return 0;
     uint32_t count = 0;
-    // (The search writes the index's unwritten filings first.)
+    // (The search has the layer write what it holds of the index first.)
     const int32_t at = FindLogIndexEntry(index, key.objectClass, key.key, &count);
     if (at < 0) return 0;
     ForgetCachedIndex(index);
@@ -1034,8 +937,6 @@ std::string LogConstellationIndexPath(int32_t index) {
 }
 
 StoreStream OpenLogIndexForAdd(const std::string& path, uint32_t* count) { return OpenIndexFile(path, count, true); }
-
-int WriteLogIndexFilings() { return WriteAllFilings(); }
 
 StoreStream OpenLogClassIndex(int32_t objectClass, uint32_t* count) {
     return OpenIndexFile(LogClassIndexPath(objectClass), count);
@@ -1105,7 +1006,6 @@ int NextLogClass(LogFacetEnumState* state, int32_t* objectClass, char* name) {
         uint32_t count = 0;
         {
             const std::string path = state->folder + "/" + file;
-            if (!WriteFilingsOf(path)) return -1;
             StoreStream index = StoreOpen(path.c_str(), "rb");
             if (!index || !StoreReadAt(index.get(), 0, &count, sizeof count)) return -1;
         }

@@ -101,11 +101,12 @@ int ReadLogIndexEntry(FILE* index, int32_t i, LogIndexEntry* entry);
 // Files the object with the serial: a found entry is rewritten, else the
 // entry is inserted in order. 1, or 0 with the file as it was. Inside a
 // batch, on a stream the layer opened, the entry is filed in the batch's
-// copy of the index in memory, and the index is written once before the
-// batch commits (a failed write fails the batch); every other reader and
-// writer of the index (the functions here, but for this one,
-// LogIndexAddRange and OpenLogIndexForAdd) first writes what is filed of it
-// in memory. A change level that rolls back takes its filings back.
+// copy of the index in memory, and the change layer holds the write of the
+// index (files/change/storechange.h, "Held writes"): it writes the index
+// once, before the batch commits (a failed write fails the batch) and before
+// any other call of the layer on the file; the functions here that read an
+// index through a stream opened earlier have it written first. A change
+// level that rolls back takes its filings back.
 int AddLogIndexEntry(FILE* index, const ObjectRecord* obj, uint32_t serial);
 // The bytes of the index that AddLogIndexEntry would change for the object,
 // besides the count: the found entry, or the slots from the insertion point
@@ -133,13 +134,9 @@ std::string LogConstellationIndexPath(int32_t index);
 // be read, or one beyond the file.
 StoreStream OpenLogClassIndex(int32_t objectClass, uint32_t* count);
 // The opener of the log's add (AddLogEntry), for the index at path: as the
-// openers, but what a batch's adds filed of the index in memory stays there
+// openers, but what a batch's adds filed of the index in memory stays held
 // (the count is the file's).
 StoreStream OpenLogIndexForAdd(const std::string& path, uint32_t* count);
-// Writes what a batch's adds filed of every index in memory (before a whole
-// folder of the log is copied or replaced): 1, or 0 when a write failed (the
-// batch then fails at its end).
-int WriteLogIndexFilings();
 StoreStream OpenLogNightIndex(int32_t year, int32_t month, int32_t day, uint32_t* count);
 StoreStream OpenLogObserverIndex(const char* name, uint32_t* count);
 StoreStream OpenLogInstrumentIndex(const char* name, uint32_t* count);

@@ -1,10 +1,13 @@
 // The writes a batch holds in memory (see "Held writes" in storechange.h):
-// which are held, at which change level, whether a level's write of them
-// can still be taken back, and their write through the layer.
+// which are held, their changes with the change level of each, whether a
+// level's write of them can still be taken back, and their write through
+// the layer. The state is the layer's own (Layer().held).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,52 +20,75 @@ using namespace change_internal;
 
 namespace {
 
-struct Held {
-    uint64_t id = 0;
-    std::string path;  // as the holder named it
-    std::string key;   // folded as the stores' look-up folds names
-    StoreHeldSource source;
-    int64_t bytes = 0;
-    // The change level whose rollback takes the held write back (0: the batch).
-    int depth = 0;
-    // The level whose rollback takes its write to the file back; -1 while it
-    // is not written.
-    int writtenDepth = -1;
-};
+HeldWrites& Held() { return Layer().held; }
 
-struct HeldWrites {
-    std::vector<Held> held;  // in the order held
-    uint64_t nextId = 1;
-    int64_t unwrittenBytes = 0;
-    bool failed = false;  // a write of held bytes failed: the batch fails at its end
-    int writing = 0;      // inside a write of held bytes (its own calls write nothing held)
-};
-
-HeldWrites g_heldWrites;
-
-Held* HeldById(uint64_t id) {
-    for (Held& h : g_heldWrites.held)
-        if (h.id == id) return &h;
-    return nullptr;
+HeldWrite* HeldById(uint64_t id) {
+    const auto found = Held().writes.find(id);
+    return found == Held().writes.end() ? nullptr : &found->second;
 }
 
-void Recount() {
-    int64_t total = 0;
-    for (const Held& h : g_heldWrites.held)
-        if (h.writtenDepth < 0) total += h.bytes;
-    g_heldWrites.unwrittenBytes = total;
+bool HasUnwritten(const HeldWrite& write) { return write.written < write.changes.size(); }
+
+// Brings the count of unwritten held bytes up to date with write.
+void Count(HeldWrite& write) {
+    if (write.counted >= 0) Held().unwrittenBytes -= write.counted;
+    write.counted = HasUnwritten(write) ? write.bytes : -1;
+    if (write.counted >= 0) Held().unwrittenBytes += write.counted;
 }
 
-// Writes one held write, unwritten, through the layer (journalled as every
-// write of the batch): true, or false when a step failed; it is then
-// dropped and the batch fails at its end.
+// Whether a change level inside the batch can still take back a change of
+// write or the write of one.
+bool InsideAChange(const HeldWrite& write) {
+    return (!write.changes.empty() && write.changes.back().depth > 0) ||
+           (write.written > 0 && write.changes[write.written - 1].writtenDepth > 0);
+}
+
+void Erase(uint64_t id) {
+    HeldWrite* write = HeldById(id);
+    if (!write) return;
+    if (write->counted >= 0) Held().unwrittenBytes -= write->counted;
+    const auto byKey = Held().byKey.find(write->key);
+    if (byKey != Held().byKey.end()) {
+        byKey->second.erase(id);
+        if (byKey->second.empty()) Held().byKey.erase(byKey);
+    }
+    Held().inChange.erase(id);
+    Held().writes.erase(id);
+}
+
+// Drops the changes whose write only the whole batch can take back; the
+// held write is over when none is left. Keeps the count and the set of
+// those inside a change up to date.
+void Settle(uint64_t id) {
+    HeldWrite* write = HeldById(id);
+    if (!write) return;
+    std::size_t settled = 0;
+    while (settled < write->written && write->changes[settled].writtenDepth == 0) ++settled;
+    if (settled > 0) {
+        write->changes.erase(write->changes.begin(), write->changes.begin() + static_cast<std::ptrdiff_t>(settled));
+        write->written -= settled;
+    }
+    if (write->changes.empty()) {
+        Erase(id);
+        return;
+    }
+    Count(*write);
+    if (InsideAChange(*write))
+        Held().inChange.insert(id);
+    else
+        Held().inChange.erase(id);
+}
+
+// Writes the unwritten changes of one held write through the layer (the
+// source's pieces, journalled as every write of the batch): true, or false
+// when a step failed; it is then dropped and the batch fails at its end.
 bool WriteOne(uint64_t id) {
-    Held* held = HeldById(id);
-    if (!held || held->writtenDepth >= 0) return true;
+    HeldWrite* write = HeldById(id);
+    if (!write || !HasUnwritten(*write)) return true;
     StoreHeldPieces pieces;
-    ++g_heldWrites.writing;
-    bool ok = held->source && held->source(&pieces);
-    const std::string path = held->path;
+    ++Held().writing;
+    bool ok = write->source && write->source(&pieces);
+    const std::string path = write->path;
     if (ok && !pieces.empty()) {
         StoreStream stream = StoreOpen(path.c_str(), "r+b");
         ok = stream != nullptr;
@@ -72,113 +98,175 @@ bool WriteOne(uint64_t id) {
         }
         if (stream && !StoreClose(stream)) ok = false;
     }
-    --g_heldWrites.writing;
-    // The write may have run hooks that changed the list: look it up again.
-    held = HeldById(id);
-    if (!held) return ok;
-    const int depth = LevelDepth();
+    --Held().writing;
+    // The write may have run calls that changed the held writes: look it up
+    // again.
+    write = HeldById(id);
+    if (!write) return ok;
     if (!ok) {
-        g_heldWrites.failed = true;
-        g_heldWrites.held.erase(g_heldWrites.held.begin() + (held - g_heldWrites.held.data()));
-    } else if (depth == 0) {
-        // Written inside the batch itself: its journal keeps what the file was.
-        g_heldWrites.held.erase(g_heldWrites.held.begin() + (held - g_heldWrites.held.data()));
-    } else {
-        held->writtenDepth = depth;
+        Held().failed = true;
+        Erase(id);
+        return false;
     }
-    Recount();
-    return ok;
+    const int depth = LevelDepth();
+    for (std::size_t i = write->written; i < write->changes.size(); ++i) write->changes[i].writtenDepth = depth;
+    write->written = write->changes.size();
+    // Written inside the batch itself: its journal keeps what the file was.
+    Settle(id);
+    return true;
 }
 
-// Writes the unwritten held writes whose key is key (every one when key is
-// null), oldest first.
-bool WriteMatching(const std::string* key) {
-    std::vector<uint64_t> ids;
-    for (const Held& h : g_heldWrites.held)
-        if (h.writtenDepth < 0 && (!key || h.key == *key)) ids.push_back(h.id);
+// Writes the held writes of ids that have unwritten changes, oldest first.
+bool WriteEach(const std::vector<uint64_t>& ids) {
     bool ok = true;
     for (uint64_t id : ids)
         if (!WriteOne(id)) ok = false;
     return ok;
 }
 
+bool WriteAll() {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, write] : Held().writes)
+        if (HasUnwritten(write)) ids.push_back(id);
+    return WriteEach(ids);
+}
+
+bool WriteKey(const std::string& key) {
+    const auto found = Held().byKey.find(key);
+    if (found == Held().byKey.end()) return true;
+    return WriteEach(std::vector<uint64_t>(found->second.begin(), found->second.end()));
+}
+
+// The bound: past it every held write goes to the file now, journalled
+// first as any write of the batch.
+bool WithinBound() { return Held().unwrittenBytes <= kStoreHeldBound || WriteAll(); }
+
 }  // namespace
 
-uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes) {
+uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes, std::string change) {
     // Only a path a change of the batch keeps: inside the working folder,
     // while the batch keeps what is written.
     std::string relative;
     if (!path || !*path || !source || BatchEpoch() == 0 || !Active() || !RelativePath(path, &relative) ||
         IsOwnFile(KeyOf(relative)))
         return 0;
-    Held held;
-    held.id = g_heldWrites.nextId++;
-    held.path = path;
-    held.key = PlatformFoldedName(path);
-    held.source = std::move(source);
-    held.bytes = std::max<int64_t>(0, bytes);
-    held.depth = LevelDepth();
-    g_heldWrites.held.push_back(std::move(held));
-    Recount();
-    return g_heldWrites.held.back().id;
+    const uint64_t id = Held().nextId++;
+    HeldWrite& write = Held().writes[id];
+    write.path = path;
+    write.key = PlatformFoldedName(path);
+    write.source = std::move(source);
+    write.bytes = std::max<int64_t>(0, bytes);
+    write.changes.push_back(HeldChange{std::move(change), LevelDepth(), -1});
+    Held().byKey[write.key].insert(id);
+    Settle(id);
+    return WithinBound() ? id : 0;
 }
 
-int StoreHeldChanged(uint64_t id, int64_t bytes) {
-    Held* held = HeldById(id);
-    if (!held || held->writtenDepth >= 0 || held->depth != LevelDepth()) return 0;
-    held->bytes = std::max<int64_t>(0, bytes);
-    Recount();
-    if (g_heldWrites.unwrittenBytes <= kStoreHeldBound) return 1;
-    // Past the bound every held write goes to the file now, journalled
-    // first as any write of the batch.
-    return WriteMatching(nullptr) ? 1 : 0;
+int StoreHeldChange(uint64_t id, std::string change, int64_t bytes) {
+    HeldWrite* write = HeldById(id);
+    if (!write) return 0;
+    const int depth = LevelDepth();
+    write->bytes = std::max<int64_t>(0, bytes);
+    const bool joins = change.empty() && HasUnwritten(*write) && write->changes.back().record.empty() &&
+                       write->changes.back().depth == depth;
+    if (!joins) write->changes.push_back(HeldChange{std::move(change), depth, -1});
+    Settle(id);
+    return WithinBound() ? 1 : 0;
+}
+
+std::vector<std::string_view> StoreHeldUnwritten(uint64_t id) {
+    std::vector<std::string_view> records;
+    const HeldWrite* write = HeldById(id);
+    if (!write) return records;
+    records.reserve(write->changes.size() - write->written);
+    for (std::size_t i = write->written; i < write->changes.size(); ++i) records.push_back(write->changes[i].record);
+    return records;
 }
 
 bool StoreHeldPending(uint64_t id) { return HeldById(id) != nullptr; }
 
 int StoreWriteHeld(const char* path) {
-    if (!path || g_heldWrites.held.empty()) return 1;
-    const std::string key = PlatformFoldedName(path);
-    return WriteMatching(&key) ? 1 : 0;
+    if (!path || Held().writes.empty()) return 1;
+    return WriteKey(PlatformFoldedName(path)) ? 1 : 0;
 }
 
-int64_t StoreHeldBytes() { return g_heldWrites.unwrittenBytes; }
+int64_t StoreHeldBytes() { return Held().unwrittenBytes; }
+
+StoreHolderAccess::StoreHolderAccess(const char* path) : key_(path ? PlatformFoldedName(path) : std::string()) {
+    Held().holderKeys.push_back(key_);
+}
+
+StoreHolderAccess::~StoreHolderAccess() {
+    std::vector<std::string>& keys = Held().holderKeys;
+    const auto found = std::find(keys.rbegin(), keys.rend(), key_);
+    if (found != keys.rend()) keys.erase(std::next(found).base());
+}
 
 namespace change_internal {
 
 bool WriteHeldOf(const char* path) {
-    if (g_heldWrites.held.empty() || g_heldWrites.writing > 0 || !path) return true;
+    // Nor while a rollback puts files back (its levels no longer capture):
+    // the held changes it takes back go with it right after.
+    const bool puttingBack = Layer().capturing < Layer().levels.size();
+    if (Held().writes.empty() || Held().writing > 0 || puttingBack || !path) return true;
     const std::string key = PlatformFoldedName(path);
-    return WriteMatching(&key);
+    const std::vector<std::string>& holders = Held().holderKeys;
+    if (std::find(holders.begin(), holders.end(), key) != holders.end()) return true;
+    return WriteKey(key);
 }
 
 void HeldCommitted(int depth) {
-    auto& held = g_heldWrites.held;
-    for (Held& h : held) {
-        if (h.depth >= depth) h.depth = depth - 1;
-        if (h.writtenDepth >= depth) h.writtenDepth = depth - 1;
+    // Only the held writes inside a change, and only the ends of their
+    // changes (a copy of the ids: settling changes the set).
+    const std::vector<uint64_t> ids(Held().inChange.begin(), Held().inChange.end());
+    for (uint64_t id : ids) {
+        HeldWrite* write = HeldById(id);
+        if (!write) continue;
+        for (auto c = write->changes.rbegin(); c != write->changes.rend() && c->depth >= depth; ++c)
+            c->depth = depth - 1;
+        for (std::size_t i = write->written; i > 0 && write->changes[i - 1].writtenDepth >= depth; --i)
+            write->changes[i - 1].writtenDepth = depth - 1;
+        // A write the batch itself now owns is the file's for good (its
+        // journal keeps what the file was).
+        Settle(id);
     }
-    // A write the batch itself now owns is the file's for good (its journal
-    // keeps what the file was).
-    std::erase_if(held, [](const Held& h) { return h.writtenDepth == 0; });
-    Recount();
 }
 
 void HeldRolledBack(int depth) {
-    auto& held = g_heldWrites.held;
-    std::erase_if(held, [depth](const Held& h) { return h.depth >= depth; });
-    // A write that went back with the file is to be made again.
-    for (Held& h : held)
-        if (h.writtenDepth >= depth) h.writtenDepth = -1;
-    if (depth == 0) g_heldWrites.failed = false;
-    Recount();
+    if (depth <= 0) {
+        HeldWrites& held = Held();
+        std::vector<std::string> holders = std::move(held.holderKeys);
+        const uint64_t nextId = held.nextId;
+        held = HeldWrites{};
+        held.nextId = nextId;
+        held.holderKeys = std::move(holders);
+        return;
+    }
+    const std::vector<uint64_t> ids(Held().inChange.begin(), Held().inChange.end());
+    bool changed = false;
+    for (uint64_t id : ids) {
+        HeldWrite* write = HeldById(id);
+        if (!write) continue;
+        while (!write->changes.empty() && write->changes.back().depth >= depth) {
+            write->changes.pop_back();
+            changed = true;
+        }
+        write->written = std::min(write->written, write->changes.size());
+        // A write that went back with the file is to be made again.
+        while (write->written > 0 && write->changes[write->written - 1].writtenDepth >= depth) {
+            write->changes[--write->written].writtenDepth = -1;
+            changed = true;
+        }
+        Settle(id);
+    }
+    // What a read through the layer gives changed: the batch's epoch moves,
+    // so that no store keeps what it read (or holds) across it.
+    if (changed) ++Layer().epoch;
 }
 
 bool WriteAllHeld() {
-    const bool ok = WriteMatching(nullptr) && !g_heldWrites.failed;
-    g_heldWrites.held.clear();
-    g_heldWrites.failed = false;
-    Recount();
+    const bool ok = WriteAll() && !Held().failed;
+    HeldRolledBack(0);
     return ok;
 }
 

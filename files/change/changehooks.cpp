@@ -559,11 +559,6 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
 
 int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
 
-void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch) {
-    std::vector<const StoreChangeLevelWatch*>& watches = Layer().watches;
-    if (watch && std::find(watches.begin(), watches.end(), watch) == watches.end()) watches.push_back(watch);
-}
-
 uint64_t StoreChangeBatchEpoch() { return BatchEpoch(); }
 
 uint64_t StoreChangeRestoreCount() { return Layer().restores; }

@@ -31,26 +31,12 @@ using namespace change_internal;
 
 namespace change_internal {
 
-void TellCommitted(int depth) {
-    HeldCommitted(depth);
-    for (const StoreChangeLevelWatch* watch : Layer().watches)
-        if (watch->committed) watch->committed(depth);
-}
+void TellCommitted(int depth) { HeldCommitted(depth); }
 
-void TellRolledBack(int depth) {
-    HeldRolledBack(depth);
-    for (const StoreChangeLevelWatch* watch : Layer().watches)
-        if (watch->rolledBack) watch->rolledBack(depth);
-}
+void TellRolledBack(int depth) { HeldRolledBack(depth); }
 
-// The writes of what the stores kept in memory for the batch: false when one
-// failed.
-bool WriteBeforeBatchCommit() {
-    bool ok = WriteAllHeld();
-    for (const StoreChangeLevelWatch* watch : Layer().watches)
-        if (watch->beforeBatchCommit && !watch->beforeBatchCommit()) ok = false;
-    return ok;
-}
+// The writes the batch holds: false when one failed.
+bool WriteBeforeBatchCommit() { return WriteAllHeld(); }
 
 void MarkDirty(Level& level, const std::string& key, const std::string& path) {
     level.dirtyPaths[key] = path;

@@ -271,6 +271,43 @@ struct Restored {
     std::map<std::string, std::string> folders;  // names changed: key -> path
 };
 
+// One change of a held write (see "Held writes" in storechange.h).
+struct HeldChange {
+    std::string record;  // the holder's record of it
+    // The change level whose rollback takes it back (0: the batch).
+    int depth = 0;
+    // The level whose rollback takes its write to the file back; -1 while it
+    // is not written.
+    int writtenDepth = -1;
+};
+
+struct HeldWrite {
+    std::string path;  // as the holder named it
+    std::string key;   // folded as the stores' look-up folds names
+    StoreHeldSource source;
+    int64_t bytes = 0;
+    // Oldest first: the written ones first, their writtenDepth never falling
+    // along them, then the unwritten ones; the depths never fall along them
+    // either (a change at a depth is one of the newest while that level is
+    // open), so that a level's end looks at their ends only.
+    std::vector<HeldChange> changes;
+    std::size_t written = 0;  // how many of them are written
+    int64_t counted = -1;     // the bytes counted among the unwritten ones; -1 none
+};
+
+struct HeldWrites {
+    std::map<uint64_t, HeldWrite> writes;  // by id, which gives the order held
+    std::map<std::string, std::set<uint64_t>> byKey;
+    // The held writes with a change, or a write of one, that a level inside
+    // the batch can still take back.
+    std::set<uint64_t> inChange;
+    uint64_t nextId = 1;
+    int64_t unwrittenBytes = 0;
+    bool failed = false;                  // a write of held bytes failed: the batch fails at its end
+    int writing = 0;                      // inside a write of held bytes (its own calls write nothing held)
+    std::vector<std::string> holderKeys;  // the paths their holders open now (StoreHolderAccess)
+};
+
 // Everything the change layer keeps between its calls: one object, reached
 // through Layer().
 struct ChangeLayer {
@@ -306,9 +343,8 @@ struct ChangeLayer {
     // Every rollback that put something back, every recovery
     // (StoreChangeRestoreCount).
     uint64_t restores = 0;
-    // The stores that follow the change levels of a batch
-    // (StoreChangeWatchLevels).
-    std::vector<const StoreChangeLevelWatch*> watches;
+    // The writes the batch holds (changeheld.cpp).
+    HeldWrites held;
 
     // The journal of the open change, and what the disk holds of an earlier
     // one.

@@ -162,52 +162,47 @@ uint64_t StoreChangeBatchEpoch();
 // the write) holds only while this number stays: a file put back under the
 // same name can bear the stamp it had before.
 uint64_t StoreChangeRestoreCount();
-// A store that keeps changes of a batch in memory, to write them once before
-// the batch commits, follows its change levels. Depths are as
-// StoreChangeDepth counts them (0: the batch itself, outside every change).
-struct StoreChangeLevelWatch {
-    // The change at depth committed: what it did is now the one at depth - 1's.
-    void (*committed)(int depth);
-    // The changes at depth and deeper were rolled back (0: the whole batch).
-    void (*rolledBack)(int depth);
-    // At the batch's end, before it commits (after the changes left open in
-    // it went back): writes what the store kept, through the layer, inside
-    // the batch. 0 when a write failed: the batch then goes back whole and
-    // its end fails.
-    int (*beforeBatchCommit)();
-};
-// Adds a watch (once; it must outlive the program's batches).
-void StoreChangeWatchLevels(const StoreChangeLevelWatch* watch);
-
 // ---- Held writes ------------------------------------------------------------
 // Inside a batch a store may hold writes of a file in memory instead of
 // making them one by one (an insert that would move every later record),
 // and the layer writes them once. A held write is the holder's source of
 // bytes, asked when the layer writes it: pieces of (offset, bytes), written
 // in that order through the layer (journalled as any write of the batch).
-// The layer writes what is held of a path before any open, write, cut,
-// rename, removal or replacement of that path through the layer (so no
-// reader can see stale bytes and no caller need write it first), before
-// the batch commits (a failed write fails the batch: it goes back whole),
-// and every held write once the unwritten held bytes pass kStoreHeldBound.
-// Levels: a held write belongs to the change level it was made at (0: the
-// batch); a commit hands it to the outer level, a rollback drops those made
-// at its depth or deeper. A write of it made inside a change goes back with
-// that change's rollback, and is then made again; once the batch itself
-// owns the write, the held write is done (StoreHeldPending false).
+// The layer writes what is held of a path before any open (a read open
+// too), write, cut, rename, removal or replacement of that path through the
+// layer (so no reader can see stale bytes and no caller need write it
+// first), before the batch commits (a failed write fails the batch: it goes
+// back whole), and every held write once the unwritten held bytes pass
+// kStoreHeldBound.
+// Levels: a held write is made of the holder's changes (each a short record
+// of the holder's own, such as one index entry filed; empty when the holder
+// needs none), each kept with the change level it was made at (0: the batch
+// itself). A commit hands a level's changes to the outer level; a rollback
+// drops those made at its depth or deeper, and a write of changes that it
+// took back with the file counts them as unwritten again (to be written
+// again). The holder rebuilds what it holds from the file and the changes
+// still unwritten (StoreHeldUnwritten). Once the batch itself owns the write
+// of every change (or a rollback dropped them all), the held write is over
+// (StoreHeldPending false).
 using StoreHeldPieces = std::vector<std::pair<int64_t, std::string>>;
 using StoreHeldSource = std::function<bool(StoreHeldPieces* pieces)>;
 inline constexpr int64_t kStoreHeldBound = 32 * 1024 * 1024;
-// Holds a write of path (held bytes: about how many the source will give):
-// its id, or 0 when nothing can be held now (no batch, a path no change
-// keeps), and the caller then writes itself.
-uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes);
-// The holder changed what the source gives (bytes: about how many now), at
-// the level the write was held at: 1; 0 when it is no longer held, is
-// written, or another level is open (the caller writes itself then), or
-// when the write the bound made failed.
-int StoreHeldChanged(uint64_t id, int64_t bytes);
-// Whether the held write id is still held: not done, not dropped.
+// Holds a write of path with its first change at the current level (held
+// bytes: about how many the source will give): its id, or 0 when nothing
+// can be held now (no batch, a path no change keeps), and the caller then
+// writes itself.
+uint64_t StoreHoldWrite(const char* path, StoreHeldSource source, int64_t bytes, std::string change = {});
+// Another change of the held write id at the current level (bytes: about how
+// many the source gives now): 1; 0 when it is no longer held (the caller
+// writes itself then), or when the write the bound made failed. An empty
+// change right after an unwritten empty one of the same level adds nothing
+// but the new byte count.
+int StoreHeldChange(uint64_t id, std::string change, int64_t bytes);
+// The changes of the held write id not written to the file yet, oldest
+// first (empty when it is not held); the views hold until the next call of
+// the layer.
+std::vector<std::string_view> StoreHeldUnwritten(uint64_t id);
+// Whether the held write id is still held: not over, not dropped.
 bool StoreHeldPending(uint64_t id);
 // Writes what is held of path now (a holder about to read the file through
 // a stream it opened before): 1, or 0 when a write failed (the batch then
@@ -215,6 +210,19 @@ bool StoreHeldPending(uint64_t id);
 int StoreWriteHeld(const char* path);
 // The held bytes not written yet.
 int64_t StoreHeldBytes();
+// While one lives, the layer's calls on path write nothing held of it: the
+// holder of a held write opens the file under one to read the bytes the
+// disk has, over which it lays what it holds.
+class StoreHolderAccess {
+public:
+    explicit StoreHolderAccess(const char* path);
+    ~StoreHolderAccess();
+    StoreHolderAccess(const StoreHolderAccess&) = delete;
+    StoreHolderAccess& operator=(const StoreHolderAccess&) = delete;
+
+private:
+    std::string key_;
+};
 
 // ---- Recovery ---------------------------------------------------------------
 

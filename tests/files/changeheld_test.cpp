@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/change/storechange.h"
@@ -39,6 +40,36 @@ uint64_t Hold(const char* path, int64_t offset, std::string bytes, bool fails = 
         },
         size);
 }
+
+// A holder whose changes are pieces of the file ("<offset>:<bytes>"), kept
+// by the layer with their levels: its source gives the ones not written yet,
+// which is all a holder rebuilds from.
+struct PieceHolder {
+    std::shared_ptr<uint64_t> id = std::make_shared<uint64_t>(0);
+
+    static std::string Record(int64_t offset, const std::string& bytes) { return std::to_string(offset) + ":" + bytes; }
+    // Holds or adds the change: true when the layer holds it.
+    bool Change(int64_t offset, const std::string& bytes) {
+        if (*id != 0 && StoreHeldPending(*id)) return StoreHeldChange(*id, Record(offset, bytes), 0) == 1;
+        *id = StoreHoldWrite(
+            kHeldPath,
+            [id = id](StoreHeldPieces* pieces) {
+                for (const std::string_view record : StoreHeldUnwritten(*id)) {
+                    const std::size_t colon = record.find(':');
+                    pieces->emplace_back(std::stoll(std::string(record.substr(0, colon))),
+                                         std::string(record.substr(colon + 1)));
+                }
+                return true;
+            },
+            0, Record(offset, bytes));
+        return *id != 0;
+    }
+    std::string Unwritten() const {
+        std::string all;
+        for (const std::string_view record : StoreHeldUnwritten(*id)) all += std::string(record) + " ";
+        return all;
+    }
+};
 
 // The file as a reader through the layer sees it.
 std::string ReadThroughLayer(const char* path) {
@@ -118,6 +149,56 @@ std::vector<HeldRow> HeldRows() {
              EXPECT_EQ(StoreHeldBytes(), 2);
          },
          1, "01ab456789"},
+        {"a change level's rollback drops only its own changes of a held write",
+         [] {
+             PieceHolder holder;
+             ASSERT_TRUE(holder.Change(2, "ab"));
+             {
+                 StoreChange kept;
+                 ASSERT_TRUE(kept.Begun());
+                 ASSERT_TRUE(holder.Change(4, "cd"));
+                 {
+                     StoreChange dropped;
+                     ASSERT_TRUE(dropped.Begun());
+                     ASSERT_TRUE(holder.Change(6, "ef"));
+                     EXPECT_EQ(holder.Unwritten(), "2:ab 4:cd 6:ef ");
+                 }
+                 EXPECT_EQ(holder.Unwritten(), "2:ab 4:cd ");
+                 ASSERT_EQ(kept.Commit(), 1);
+             }
+             EXPECT_EQ(holder.Unwritten(), "2:ab 4:cd ");
+             EXPECT_EQ(ReadFileBytes(kHeldPath), kOld);
+         },
+         1, "01abcd6789"},
+        {"changes written for a reader inside a level are unwritten again at its rollback",
+         [] {
+             PieceHolder holder;
+             ASSERT_TRUE(holder.Change(2, "ab"));
+             {
+                 StoreChange change;
+                 ASSERT_TRUE(change.Begun());
+                 ASSERT_TRUE(holder.Change(6, "cd"));
+                 EXPECT_EQ(ReadThroughLayer(kHeldPath), "01ab45cd89");
+                 EXPECT_EQ(holder.Unwritten(), "");
+                 ASSERT_TRUE(holder.Change(0, "X"));
+                 EXPECT_EQ(holder.Unwritten(), "0:X ");
+             }
+             // The file went back; the outer level's change is to be written again.
+             EXPECT_EQ(ReadFileBytes(kHeldPath), kOld);
+             EXPECT_EQ(holder.Unwritten(), "2:ab ");
+         },
+         1, "01ab456789"},
+        {"the holder's own open reads the disk's bytes, every other one the held bytes",
+         [] {
+             PieceHolder holder;
+             ASSERT_TRUE(holder.Change(0, "H"));
+             {
+                 StoreHolderAccess access(kHeldPath);
+                 EXPECT_EQ(ReadThroughLayer(kHeldPath), kOld);
+             }
+             EXPECT_EQ(ReadThroughLayer(kHeldPath), "H123456789");
+         },
+         1, "H123456789"},
         {"writes held later go over earlier ones",
          [] {
              Hold(kHeldPath, 0, "aaaa");
@@ -139,7 +220,7 @@ std::vector<HeldRow> HeldRows() {
          [] {
              const uint64_t id = Hold(kHeldPath, 9, "!");
              EXPECT_EQ(ReadFileBytes(kHeldPath), kOld);
-             ASSERT_EQ(StoreHeldChanged(id, kStoreHeldBound + 1), 1);
+             ASSERT_EQ(StoreHeldChange(id, {}, kStoreHeldBound + 1), 1);
              EXPECT_EQ(ReadFileBytes(kHeldPath), "012345678!");
              EXPECT_FALSE(StoreHeldPending(id));
              EXPECT_EQ(StoreHeldBytes(), 0);
@@ -218,6 +299,19 @@ int HoldAcrossLevels() {
             ok = ok && reading.Begun() && ReadThroughLayer(kHeldPath) == "01ab45cd89" && reading.Commit() == 1;
         }
         ok = ok && Hold(kHeldPath, 10, "end") != 0 && StoreReplaceWith("user/other.bin", "new other", 9) == 1;
+        // One held write with its changes at three levels, the innermost
+        // rolled back.
+        PieceHolder holder;
+        ok = ok && holder.Change(13, "A");
+        {
+            StoreChange inner;
+            ok = ok && inner.Begun() && holder.Change(14, "B");
+            {
+                StoreChange dropped;
+                ok = ok && dropped.Begun() && holder.Change(13, "Z");
+            }
+            ok = ok && inner.Commit() == 1;
+        }
         ok = ok && whole.Commit() == 1;
     }
     return StoreEndBatch() && ok ? 1 : 0;

@@ -174,6 +174,56 @@ TEST_F(LogBackupTest, ABadBackupPutsTheLiveLogBack) {
     EXPECT_EQ(ReadFileBytes("user/log/galaxies/pid.bin"), LogPidFileBytes(1, {7}));
 }
 
+// Inside a batch the adds' index entries are held by the change layer; a
+// backup taken then, a restore that fails and puts the live log back, and one
+// that succeeds leave the log and the backup as they do outside a batch:
+// the indexes hold the held entries, never stale bytes.
+TEST_F(LogBackupTest, ABackupAndRestoresInsideABatchSeeTheHeldIndexEntries) {
+    WriteLiveLog();
+    const std::map<std::string, std::string> live = LogFiles();
+    const auto run = [](bool batched) {
+        if (batched) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        ASSERT_GE(AddLogFixture(GalaxyEntry(300, kNight15)), 0);
+        ASSERT_GE(AddLogFixture(GalaxyEntry(12, kNight15 + 1, "Bob")), 0);
+        EXPECT_EQ(BackupLogStore("bk", "held"), 1);
+        ASSERT_GE(AddLogFixture(GalaxyEntry(5, kNight15)), 0);
+        ASSERT_TRUE(WriteLogBackup("bk", "bad", {{"galaxies/00000000.bin", "short"}}));
+        EXPECT_EQ(RestoreLogStore("bk", "bad"), -501);
+        ASSERT_GE(AddLogFixture(GalaxyEntry(7, kNight15 + 2)), 0);
+        if (batched) {
+            ASSERT_EQ(StoreEndBatch(), 1);
+        }
+    };
+    run(false);
+    const std::string plain = LogTree(), plainBackup = LogTree("bk");
+    // And a restore of the backup, after the log changed again.
+    const auto restore = [](bool batched) {
+        if (batched) {
+            ASSERT_EQ(StoreBeginBatch(), 1);
+        }
+        ASSERT_GE(AddLogFixture(GalaxyEntry(9, kNight15)), 0);
+        EXPECT_EQ(RestoreLogStore("bk", "held"), 1);
+        ASSERT_GE(AddLogFixture(GalaxyEntry(10, kNight15)), 0);
+        if (batched) {
+            ASSERT_EQ(StoreEndBatch(), 1);
+        }
+    };
+    restore(false);
+    const std::string plainRestored = LogTree();
+
+    fs::remove_all("bk");
+    fs::remove_all("user/log");
+    ASSERT_TRUE(WriteLogFiles(live));
+    run(true);
+    EXPECT_EQ(LogTree(), plain);
+    EXPECT_EQ(LogTree("bk"), plainBackup);
+    restore(true);
+    EXPECT_EQ(LogTree(), plainRestored);
+    EXPECT_EQ(LeftoversInWorkFolder(), "");
+}
+
 // A restore that cannot put the live log back at once (every write fails
 // from some point on) says so; its journal stays, and the next start puts
 // the live log back whole.

@@ -49,10 +49,11 @@ protected:
         UserStoreTest::SetUp();
         EnsureLogClassFiles();
     }
-    // withRange: the range the add changes looked for first, as the log's
-    // add does.
+    // Opened as the log's add opens it; withRange: the range the add changes
+    // looked for first, as the log's add does.
     static int AddTo(const std::string& path, const ObjectRecord& obj, uint32_t serial, bool withRange = false) {
-        StoreStream file = StoreOpenOrCreate(path.c_str(), "\0\0\0\0", 4);
+        uint32_t count = 0;
+        StoreStream file = OpenLogIndexForAdd(path, &count);
         int64_t offset = 0, size = 0;
         if (!file || (withRange && !LogIndexAddRange(file.get(), &obj, &offset, &size))) return 0;
         return AddLogIndexEntry(file.get(), &obj, serial);
