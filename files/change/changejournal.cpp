@@ -339,7 +339,7 @@ int64_t LastChangeOf(FILE* file) {
 constexpr int64_t kChangeTimeServes = 100'000'000;  // 0.1 s in ns
 
 int64_t CoarseNow() {
-    struct timespec now{};
+    struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return Nanoseconds(now);
 }
@@ -372,8 +372,8 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
     StoreStream file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
     journal.changedLookedAt = CoarseNow();
     journal.changed = LastChangeOf(file.get());
-    const std::string bytes = EncodeHead(journal.head) + EncodeSteps(journal.head, steps, from,
-                                                                     static_cast<int64_t>(kHeadSize), journal.changed);
+    const std::string bytes = EncodeHead(journal.head) +
+                              EncodeSteps(journal.head, steps, from, static_cast<int64_t>(kHeadSize), journal.changed);
     *size = static_cast<int64_t>(bytes.size());
     Layer().namingFollows = true;
     const bool synced = file && StoreWriteHere(file.get(), bytes.data(), bytes.size()) && StoreSync(file.get());
@@ -431,8 +431,8 @@ bool WriteJournal(bool durable) {
             journal.atEnd = true;  // its first blocks were written from its start
             journal.Enter(JournalState::kNameUnsynced);
         } else {
-            const std::string blocks =
-                EncodeSteps(journal.head, level.steps, journal.written, journal.size, BlockTime(journal));
+            const std::string blocks = EncodeSteps(journal.head, level.steps, journal.written, journal.size,
+                                                   BlockTime(journal));
             if (!AppendJournal(blocks)) return fail();
             journal.size += static_cast<int64_t>(blocks.size());
             JournalBlocksWritten();
