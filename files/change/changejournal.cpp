@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -318,6 +319,33 @@ int64_t LastChangeOf(FILE* file) {
     return file && fstat(fileno(file), &st) == 0 ? Nanoseconds(st.st_ctim) : 0;
 }
 
+// How long a change time of the journal, once looked at, serves the blocks
+// written after it: far below the two seconds by which recovery lets a file
+// the journal calls new seem older than the journal.
+constexpr int64_t kChangeTimeServes = 100'000'000;  // 0.1 s in ns
+
+int64_t CoarseNow() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return Nanoseconds(now);
+}
+
+// The time the next block of the open journal records: the journal file's
+// change time, looked at again (one fstat) only once the one kept is older
+// than kChangeTimeServes, so that a batch that names each new file in a
+// block of its own does not look at the journal before every block. The
+// time kept is a change time the journal had at or before its last write:
+// never later than the true one, so a file the block calls new is never
+// taken for older than the journal; at most kChangeTimeServes earlier.
+int64_t BlockTime(Journal& journal) {
+    const int64_t now = CoarseNow();
+    if (journal.changed == 0 || now - journal.changedLookedAt >= kChangeTimeServes) {
+        journal.changed = LastChangeOf(journal.stream.get());
+        journal.changedLookedAt = now;
+    }
+    return journal.changed;
+}
+
 // The first blocks of a journal, whole or not at all: written beside, synced,
 // then renamed into place. The sync of its name comes before any change it
 // protects, and an earlier journal's removal waits for that one sync of the
@@ -328,9 +356,10 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
     journal.head = StoreJournalHeadHere();
     if (journal.head.folder.Empty()) return nullptr;
     StoreStream file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
-    const std::string bytes = EncodeHead(journal.head) + EncodeSteps(journal.head, steps, from,
-                                                                     static_cast<int64_t>(kHeadSize),
-                                                                     LastChangeOf(file.get()));
+    journal.changedLookedAt = CoarseNow();
+    journal.changed = LastChangeOf(file.get());
+    const std::string bytes = EncodeHead(journal.head) +
+                              EncodeSteps(journal.head, steps, from, static_cast<int64_t>(kHeadSize), journal.changed);
     *size = static_cast<int64_t>(bytes.size());
     Layer().namingFollows = true;
     const bool synced = file && StoreWriteHere(file.get(), bytes.data(), bytes.size()) && StoreSync(file.get());
@@ -389,7 +418,7 @@ bool WriteJournal(bool durable) {
             journal.Enter(JournalState::kNameUnsynced);
         } else {
             const std::string blocks = EncodeSteps(journal.head, level.steps, journal.written, journal.size,
-                                                   LastChangeOf(journal.stream.get()));
+                                                   BlockTime(journal));
             if (!AppendJournal(blocks)) return fail();
             journal.size += static_cast<int64_t>(blocks.size());
             JournalBlocksWritten();

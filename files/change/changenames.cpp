@@ -369,8 +369,10 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
         Layer().hostNames.epoch = epoch;
     }
     auto& spellings = Layer().hostNames.byKey[KeyOf(relative)];
-    const auto at = std::make_pair(relative, asSpelled);
-    auto it = spellings.find(at);
+    // A key has a spelling or two: looked through without copying the path.
+    auto it = std::find_if(spellings.begin(), spellings.end(), [&](const auto& entry) {
+        return entry.first.second == asSpelled && entry.first.first == relative;
+    });
     if (it != spellings.end() && !StillHolds(it->second)) {
         spellings.erase(it);
         it = spellings.end();
@@ -389,7 +391,7 @@ HostName* HostNameOf(const std::string& relative, bool asSpelled) {
                 Layer().hostNames.folderHosts[KeyOf(folder)] = FolderHost{folder, name.folder, name.generation};
             }
         }
-        it = spellings.emplace(at, std::move(name)).first;
+        it = spellings.emplace(std::make_pair(relative, asSpelled), std::move(name)).first;
     }
     return &it->second;
 }

@@ -247,7 +247,12 @@ struct Journal {
     // Steps [durable, covered) of level 0 need not be on the disk before
     // what they protect (CoveredByFolderNames).
     std::size_t covered = 0;
-    StoreJournalHead head;                                // drawn when its file is made
+    StoreJournalHead head;  // drawn when its file is made
+    // The journal file's change time (ns) as last looked at, and when that
+    // was (CLOCK_MONOTONIC_COARSE, ns): what the next block records (see
+    // BlockTime).
+    int64_t changed = 0;
+    int64_t changedLookedAt = 0;
     enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
 
     void Enter(JournalState next) {

@@ -96,19 +96,20 @@ void EncodeStep(std::string* payload, const StoreJournalStep& s, int64_t value, 
     payload->append(bytes);
 }
 
+// A block at the end of out: its head, written there, then its payload.
 void EncodeBlock(std::string* out, const StoreJournalHead& head, int64_t offset, const std::string& payload,
                  uint32_t count, int64_t written) {
-    std::string block;
-    Put32(&block, kBlockTag);
-    Put32(&block, static_cast<uint32_t>(payload.size()));
-    Put32(&block, count);
-    Put32(&block, 0);
-    Put64(&block, written);
+    const std::size_t at = out->size();
+    out->reserve(at + kBlockHeadSize + payload.size());
+    Put32(out, kBlockTag);
+    Put32(out, static_cast<uint32_t>(payload.size()));
+    Put32(out, count);
+    Put32(out, 0);
+    Put64(out, written);
     uint64_t sum = HashNumber(SeedOf(head), static_cast<uint64_t>(offset));
-    sum = Hash(Hash(sum, block), payload);
-    PutU64(&block, sum);
-    *out += block;
-    *out += payload;
+    sum = Hash(Hash(sum, std::string_view(*out).substr(at)), payload);
+    PutU64(out, sum);
+    out->append(payload);
 }
 
 std::string EncodeSteps(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, std::size_t from,
@@ -124,6 +125,7 @@ std::string EncodeSteps(const StoreJournalHead& head, const std::vector<StoreJou
     auto add = [&](const StoreJournalStep& s, int64_t value, std::string_view bytes) {
         const std::size_t size = kStepHeadSize + s.path.size() + s.to.size() + bytes.size();
         if (payload.size() + size > kMaxBlockPayload) flush();
+        payload.reserve(payload.size() + size);
         EncodeStep(&payload, s, value, bytes);
         ++count;
     };
