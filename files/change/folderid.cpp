@@ -13,9 +13,9 @@
 #include <string>
 
 #include "files/change/storechange.h"
+#include "files/change/storefile.h"
 #include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 
 namespace change_internal {
 

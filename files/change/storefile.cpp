@@ -1,4 +1,5 @@
-#include "files/disk/storefile.h"
+// The face the stores write through: see files/change/storefile.h.
+#include "files/change/storefile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "files/change/storechange.h"
 #include "files/disk/disk.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
@@ -22,39 +24,6 @@
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 
 namespace {
-
-// ---- The change layer's hooks ----
-// Without a registered change layer nothing is kept and no batch begins.
-
-int Proceed() { return 1; }
-int ProceedPath(const char*) { return 1; }
-int ProceedPaths(const char*, const char*) { return 1; }
-const StoreChangeHooks kNoChangeLayer = {
-    .checkFolder = [] {},
-    .beforeOpen = [](const char*, const char*, bool) { return 1; },
-    .beforeWrite = [](const char*, int64_t, std::size_t, FILE*) { return 1; },
-    .beforeTruncate = [](const char*, int64_t, FILE*) { return 1; },
-    .beforeRemove = ProceedPath,
-    .beforeRename = ProceedPaths,
-    .beforeMakeFolder = ProceedPath,
-    .beforeRemoveFolder = ProceedPath,
-    .beforeReplace = ProceedPaths,
-    .afterRename = ProceedPaths,
-    .afterNameChange = [](const char*) {},
-    .beforeSync = Proceed,
-    .beforeDurable = [] {},
-    .defersSyncs = [] { return false; },
-    .nameKnown = [](const char*) { return -1; },
-    .callHost = [](const char*, bool, std::string*, int*) { return false; },
-    .beginBatch = [] { return 0; },
-    .endBatch = [] { return 0; },
-    .keeps = [](const char*) { return false; },
-    .followsLink = [](const char*, const char*) { return true; },
-    .beforeRead = ProceedPath,
-};
-const StoreChangeHooks* g_change = &kNoChangeLayer;
-
-const StoreChangeHooks& Change() { return *g_change; }
 
 // A failed read of a stream, noted with the layer's failed reads.
 void ReadFailed(const char* what, const std::string& path, int error) {
@@ -131,7 +100,7 @@ CheckedStream g_checked;
 // The path of a tracked stream while a change keeps what is written, else null.
 const Stream* TrackedStream(FILE* file) {
     if (file && file == g_checked.file) return g_checked.stream;
-    if (!Change().defersSyncs()) return nullptr;
+    if (!StoreChangeDefersSyncs()) return nullptr;
     auto it = g_streams.find(file);
     if (it == g_streams.end() || !it->second.tracked) return nullptr;
     struct stat st;
@@ -190,8 +159,8 @@ std::string OwnHostOf(const char* path) {
 // the disk before any file it protects does, and a journal removed since
 // the last change before anything else.
 int SyncFile(FILE* file, const std::string& path) {
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     return Disk().sync(file, path.c_str());
 }
 
@@ -210,19 +179,19 @@ int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     // The names as the change's hook found them just before, when it did.
     std::string hostFrom, hostTo;
     int named = -1;
-    const bool found = Change().callHost(from, false, &hostFrom, &named) &&
-                       Change().callHost(to, toAsSpelled, &hostTo, &named);
+    const bool found = StoreChangeCallHost(from, false, &hostFrom, &named) &&
+                       StoreChangeCallHost(to, toAsSpelled, &hostTo, &named);
     if (!Disk().rename(from, to, toAsSpelled, found ? &hostFrom : nullptr, found ? &hostTo : nullptr)) return 0;
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
         if (stream.path.compare(0, fromPrefix.size(), fromPrefix) == 0)
             stream.path = std::string(to) + stream.path.substr(std::strlen(from));
-    return Change().afterRename(from, to);
+    return StoreChangeAfterRename(from, to);
 }
 
 int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
-    if (!Change().beforeRename(from, to)) return 0;
+    if (!StoreChangeBeforeRename(from, to)) return 0;
     return RenameNow(from, to, toAsSpelled);
 }
 
@@ -234,9 +203,9 @@ int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
 FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*),
                  bool own = false) {
     if (!path || !mode) return nullptr;
-    Change().checkFolder();
+    StoreChangeCheckFolder();
     if (!IsWriteMode(mode)) {
-        if (tracked && !Change().beforeRead(path)) return nullptr;
+        if (tracked && !StoreChangeBeforeRead(path)) return nullptr;
         errno = 0;
         FILE* file = open(path, mode);
         if (!file) {
@@ -247,10 +216,10 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
         return file;
     }
     const bool asSpelled = open == PlatformCreateAsSpelled;
-    if (tracked && !Change().beforeOpen(path, mode, asSpelled)) return nullptr;
+    if (tracked && !StoreChangeBeforeOpen(path, mode, asSpelled)) return nullptr;
     std::string knownHost;
     int named = -1;
-    const bool known = tracked && Change().callHost(path, asSpelled, &knownHost, &named);
+    const bool known = tracked && StoreChangeCallHost(path, asSpelled, &knownHost, &named);
     DiskOpen request;
     request.path = path;
     request.mode = mode;
@@ -263,27 +232,23 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     // An update of a file that the batch knows is there under no spelling
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
-    request.absent = mode[0] == 'r' && tracked && !known && Change().nameKnown(path) == 0;
+    request.absent = mode[0] == 'r' && tracked && !known && StoreChangeNameKnown(path) == 0;
     if (!request.absent) request.host = known ? knownHost : asSpelled ? OwnHostOf(path) : HostOf(path);
-    request.followsLink = Change().followsLink;
+    request.followsLink = StoreChangeFollowsLink;
     DiskOpened opened;
     FILE* file = Disk().openForWriting(request, &opened);
-    if (request.creates || opened.created || opened.remade) Change().afterNameChange(path);
+    if (request.creates || opened.created || opened.remade) StoreChangeAfterNameChange(path);
     if (file) Register(file, path, mode, tracked, opened.looked ? &opened.st : nullptr);
     return file;
 }
 
 int TruncateFile(FILE* file, int64_t length) {
     if (const Stream* stream = TrackedStream(file))
-        if (!Change().beforeTruncate(stream->path.c_str(), length, file)) return 0;
+        if (!StoreChangeBeforeTruncate(stream->path.c_str(), length, file)) return 0;
     return Disk().truncate(file, length, PathNameOf(file));
 }
 
 }  // namespace
-
-// ---- The change layer's hooks ----
-
-void StoreRegisterChangeHooks(const StoreChangeHooks* hooks) { g_change = hooks ? hooks : &kNoChangeLayer; }
 
 // ---- Streams ----
 
@@ -348,9 +313,9 @@ void StoreStream::reset() { CloseStream(StoreStreamMaker::Take(*this), false); }
 
 int StoreRemove(const char* path) {
     if (!path) return 0;
-    if (!Change().beforeRemove(path)) return 0;
+    if (!StoreChangeBeforeRemove(path)) return 0;
     const int removed = Disk().remove(path);
-    Change().afterNameChange(path);
+    StoreChangeAfterNameChange(path);
     return removed;
 }
 
@@ -366,19 +331,19 @@ int StoreRenameAsSpelled(const char* from, const char* to) {
 
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
-    if (!Change().beforeMakeFolder(path)) return 0;
+    if (!StoreChangeBeforeMakeFolder(path)) return 0;
     // A name there already: nothing is made (still one write-side call).
     const bool there = StoreFileExists(path) != 0;
     const int made = Disk().makeFolder(path, there);
-    if (!there) Change().afterNameChange(path);
+    if (!there) StoreChangeAfterNameChange(path);
     return made;
 }
 
 int StoreRemoveFolder(const char* path) {
     if (!path) return 0;
-    if (!Change().beforeRemoveFolder(path)) return 0;
+    if (!StoreChangeBeforeRemoveFolder(path)) return 0;
     const int removed = Disk().removeFolder(path);
-    Change().afterNameChange(path);
+    StoreChangeAfterNameChange(path);
     return removed;
 }
 
@@ -431,8 +396,8 @@ int StoreSyncPath(const char* path) {
 int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
     // The journal (and a removal of one) first, as before every sync: no
     // write-back of a file it protects starts before it is on the disk.
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     // A group of files at a time, so that a batch of thousands does not hold
     // more files open than the process may.
     constexpr std::size_t kGroup = 128;
@@ -456,8 +421,8 @@ int StoreSyncFolder(const char* path) {
     // The journal first, as before a file's sync: a folder's sync makes the
     // names in it durable, the journal's own among them, which must never
     // stand over bytes that are not on the disk yet.
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     return Disk().syncFolder(path);
 }
 
@@ -491,14 +456,14 @@ int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char
 
 int StoreSyncFolderAt(int folder, const char* path) {
     if (folder < 0) return 0;
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     return Disk().syncFolderAt(folder, path);
 }
 
 int StoreFileExists(const char* path) {
     if (!path) return 0;
-    if (const int known = Change().nameKnown(path); known >= 0) return known;
+    if (const int known = StoreChangeNameKnown(path); known >= 0) return known;
     return PlatformNameExists(path, false) ? 1 : 0;
 }
 
@@ -537,7 +502,7 @@ int WriteHere(FILE* file, const void* buffer, std::size_t size, int64_t placed) 
     if (stream) {
         const off_t here = stream->append ? -1 : placed >= 0 ? static_cast<off_t>(placed) : ftello(file);
         const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
-        if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size, file)) return 0;
+        if (at < 0 || !StoreChangeBeforeWrite(stream->path.c_str(), at, size, file)) return 0;
         // Back where the write goes, when the hook moved the stream (it
         // reads through it in positioned reads, which leave it in place).
         if (here >= 0 && ftello(file) != here && !SeekTo(file, here)) return 0;
@@ -903,10 +868,10 @@ bool RefusedAsLink(const char* what, const char* path) {
 
 FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath) {
     if (!replacement || !destination || replacement->file) return nullptr;
-    if (!Change().keeps(destination) && RefusedAsLink("replacing", destination)) return nullptr;
+    if (!StoreChangeKeeps(destination) && RefusedAsLink("replacing", destination)) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
-    if (!Change().beforeReplace(destination, replacement->temporary.c_str())) return nullptr;
+    if (!StoreChangeBeforeReplace(destination, replacement->temporary.c_str())) return nullptr;
     // The temporary file is the layer's own name: made as spelled, never
     // looked for under another letter case.
     replacement->file = StoreStreamMaker::Adopt(
@@ -921,7 +886,7 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    const bool deferred = Change().defersSyncs() && Change().keeps(replacement->destination.c_str());
+    const bool deferred = StoreChangeDefersSyncs() && StoreChangeKeeps(replacement->destination.c_str());
     bool ok = deferred || SyncFile(file, PathOf(file));
     if (!keepOpen && !CloseStream(file, true)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
@@ -967,13 +932,13 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 // ---- Batches ----
 
 int StoreBeginBatch() {
-    if (!Change().beginBatch()) return 0;
+    if (!StoreChangeBeginBatch()) return 0;
     DiskKeepFolders(true);
     return 1;
 }
 
 int StoreEndBatch() {
-    const int ok = Change().endBatch();
+    const int ok = StoreChangeEndBatch();
     DiskKeepFolders(false);
     return ok;
 }
@@ -1006,7 +971,7 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
     if (opened) opened->reset();
     if (!path || (!bytes && size)) return 0;
     if (StoreFileExists(path)) return -1;
-    if (Change().defersSyncs() && Change().keeps(path)) {
+    if (StoreChangeDefersSyncs() && StoreChangeKeeps(path)) {
         // Inside a change the journal knows the file was not there: a crash
         // or a rollback removes it, so it is written in its place at once,
         // under the name as spelled (no other spelling of it is there).

@@ -1,9 +1,12 @@
-// The one layer through which every store of the user database writes its
-// files: positioned reads and checked writes, overwrites that undo themselves,
-// the shift-down delete, whole-file replacement by rename, create-if-missing and
-// the checked copy. It makes every write-side call on the disk of
-// files/disk/disk.h (the fault disk of the tests, faultdisk.h, when one is
-// put in front), whose failure notes it shares.
+// The face of the change layer: the one layer through which every store of
+// the user database writes its files. Positioned reads and checked writes,
+// overwrites that undo themselves, the shift-down delete, whole-file
+// replacement by rename, create-if-missing, the checked copy and the
+// batches. Each write-side call first runs the change layer's step for it
+// (storechange.h: what a change keeps, the journal written and synced
+// before what it protects, the names looked at), then makes the call on the
+// disk of files/disk/disk.h (the fault disk of the tests, faultdisk.h, when
+// one is put in front), whose failure notes it shares.
 #pragma once
 
 #include <algorithm>
@@ -16,67 +19,6 @@
 
 #include "files/disk/disk.h"
 #include "files/disk/faultdisk.h"
-
-// ---- The change layer's hooks ---------------------------------------------------
-// The change layer (storechange) stands above this layer and keeps what the
-// write-side calls change while a change or a batch is open. It registers
-// these hooks here when the program starts (and again whenever a change
-// begins or recovery runs), so this layer never calls up to it; every call
-// on a path runs its hook first. Without a registered table nothing is kept,
-// no change can be open, and a batch cannot begin.
-struct StoreChangeHooks {
-    // Before the first open of a store file in a working folder.
-    void (*checkFolder)();
-    // Before a write-side call on a path: 0 when what the call may change
-    // cannot be kept, and the call must then fail without changing anything.
-    // beforeOpen's asSpelled: the open takes the name as spelled (a name
-    // the layer makes itself, or one found under no spelling just before).
-    int (*beforeOpen)(const char* path, const char* mode, bool asSpelled);
-    // A write or a cut through the layer's stream file (on path).
-    int (*beforeWrite)(const char* path, int64_t offset, std::size_t size, FILE* file);
-    int (*beforeTruncate)(const char* path, int64_t length, FILE* file);
-    int (*beforeRemove)(const char* path);
-    int (*beforeRename)(const char* from, const char* to);
-    int (*beforeMakeFolder)(const char* path);
-    int (*beforeRemoveFolder)(const char* path);
-    int (*beforeReplace)(const char* destination, const char* temporary);
-    // After a rename (1, or 0 when the rename could not be made durable).
-    int (*afterRename)(const char* from, const char* to);
-    // After a call that may have made or removed the file or folder path.
-    void (*afterNameChange)(const char* path);
-    // Before a sync of a file of the working folder, and before any sync.
-    int (*beforeSync)();
-    void (*beforeDurable)();
-    // Whether a change keeps what the layer changes now.
-    bool (*defersSyncs)();
-    // Whether a name is there as the change layer knows it (1 or 0; -1:
-    // ask the disk). Inside a batch only the layer changes the names of the
-    // working folder, and it answers from what it has looked at since.
-    int (*nameKnown)(const char* path);
-    // The host path that the hook before the call under way found for path
-    // (asSpelled: the call takes the name as spelled), so that the call does
-    // not look the name up again: true, with *named 1 when the name is there,
-    // 0 when it is not, -1 when that was not looked at; false when the call
-    // must look it up itself.
-    bool (*callHost)(const char* path, bool asSpelled, std::string* host, int* named);
-    // StoreBeginBatch / StoreEndBatch.
-    int (*beginBatch)();
-    int (*endBatch)();
-    // Whether what a call on path changes is kept by the change open now
-    // (false for a path outside the working folder): a replacement of a
-    // file that no change keeps syncs its new file and its folder itself.
-    bool (*keeps)(const char* path);
-    // Whether a write may go through folder, a link in the working folder
-    // itself whose text is text: false when the change open now keeps what
-    // is written behind it and recorded that link with another text, or
-    // found a plain folder there (recovery follows only the link recorded).
-    bool (*followsLink)(const char* folder, const char* text);
-    // Before an open for reading of a path: what a batch holds for it is
-    // written first (0 when that failed: the open fails).
-    int (*beforeRead)(const char* path);
-};
-// Puts the change layer's table in place (null: none).
-void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
 
 // ---- Streams ------------------------------------------------------------------
 
