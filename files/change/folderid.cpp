@@ -101,8 +101,8 @@ StoreFolderId FreshId() {
 // the disk). relative: the folder's path in the working folder.
 bool WriteId(int folder, const StoreFolderId& id, const std::string& relative = ".") {
     const std::string bytes = Encode(id);
-    return Disk().placeOwnFile(folder, kStoreFolderIdPath, kStoreFolderIdTempPath, bytes.data(), bytes.size(),
-                               relative.c_str()) != 0;
+    return DiskPlaceOwnFile(folder, kStoreFolderIdPath, kStoreFolderIdTempPath, bytes.data(), bytes.size(),
+                            relative.c_str()) != 0;
 }
 
 }  // namespace

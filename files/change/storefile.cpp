@@ -140,19 +140,6 @@ const char* PathNameOf(FILE* file) {
     return it == g_streams.end() ? "" : it->second.path.c_str();
 }
 
-std::string HostOf(const char* path) {
-    std::string host;
-    if (!path || !TranslatePlatformPath(path, &host)) return {};
-    return host;
-}
-
-// The host path of a name the layer makes itself (taken as spelled).
-std::string OwnHostOf(const char* path) {
-    std::string host;
-    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
-    return host;
-}
-
 // Every sync of the layer: a write-side call that flushes the stream and
 // then, unless disk syncs are off, waits for the disk. A null stream (a
 // file that would not open) fails. The journal of an open change reaches
@@ -161,7 +148,7 @@ std::string OwnHostOf(const char* path) {
 int SyncFile(FILE* file, const std::string& path) {
     StoreChangeBeforeDurable();
     if (!StoreChangeBeforeSync()) return 0;
-    return Disk().sync(file, path.c_str());
+    return DiskSync(file, path.c_str());
 }
 
 // The size of the source of a copy, opened for reading: false when it is not
@@ -181,7 +168,7 @@ int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
     int named = -1;
     const bool found = StoreChangeCallHost(from, false, &hostFrom, &named) &&
                        StoreChangeCallHost(to, toAsSpelled, &hostTo, &named);
-    if (!Disk().rename(from, to, toAsSpelled, found ? &hostFrom : nullptr, found ? &hostTo : nullptr)) return 0;
+    if (!DiskRename(from, to, toAsSpelled, found ? &hostFrom : nullptr, found ? &hostTo : nullptr)) return 0;
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
@@ -233,10 +220,10 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
     request.absent = mode[0] == 'r' && tracked && !known && StoreChangeNameKnown(path) == 0;
-    if (!request.absent) request.host = known ? knownHost : asSpelled ? OwnHostOf(path) : HostOf(path);
+    if (!request.absent) request.host = known ? knownHost : asSpelled ? DiskOwnHostOf(path) : DiskHostOf(path);
     request.followsLink = StoreChangeFollowsLink;
     DiskOpened opened;
-    FILE* file = Disk().openForWriting(request, &opened);
+    FILE* file = DiskOpenForWriting(request, &opened);
     if (request.creates || opened.created || opened.remade) StoreChangeAfterNameChange(path);
     if (file) Register(file, path, mode, tracked, opened.looked ? &opened.st : nullptr);
     return file;
@@ -245,7 +232,7 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
 int TruncateFile(FILE* file, int64_t length) {
     if (const Stream* stream = TrackedStream(file))
         if (!StoreChangeBeforeTruncate(stream->path.c_str(), length, file)) return 0;
-    return Disk().truncate(file, length, PathNameOf(file));
+    return DiskTruncate(file, length, PathNameOf(file));
 }
 
 }  // namespace
@@ -291,7 +278,7 @@ int CloseStream(FILE* file, bool checked) {
         written = true;
         g_streams.erase(it);
     }
-    return Disk().close(file, path.c_str(), checked, written);
+    return DiskClose(file, path.c_str(), checked, written);
 }
 
 }  // namespace
@@ -314,7 +301,7 @@ void StoreStream::reset() { CloseStream(StoreStreamMaker::Take(*this), false); }
 int StoreRemove(const char* path) {
     if (!path) return 0;
     if (!StoreChangeBeforeRemove(path)) return 0;
-    const int removed = Disk().remove(path);
+    const int removed = DiskRemove(path);
     StoreChangeAfterNameChange(path);
     return removed;
 }
@@ -334,7 +321,7 @@ int StoreMakeFolder(const char* path) {
     if (!StoreChangeBeforeMakeFolder(path)) return 0;
     // A name there already: nothing is made (still one write-side call).
     const bool there = StoreFileExists(path) != 0;
-    const int made = Disk().makeFolder(path, there);
+    const int made = DiskMakeFolder(path, there);
     if (!there) StoreChangeAfterNameChange(path);
     return made;
 }
@@ -342,7 +329,7 @@ int StoreMakeFolder(const char* path) {
 int StoreRemoveFolder(const char* path) {
     if (!path) return 0;
     if (!StoreChangeBeforeRemoveFolder(path)) return 0;
-    const int removed = Disk().removeFolder(path);
+    const int removed = DiskRemoveFolder(path);
     StoreChangeAfterNameChange(path);
     return removed;
 }
@@ -423,12 +410,12 @@ int StoreSyncFolder(const char* path) {
     // stand over bytes that are not on the disk yet.
     StoreChangeBeforeDurable();
     if (!StoreChangeBeforeSync()) return 0;
-    return Disk().syncFolder(path);
+    return DiskSyncFolder(path);
 }
 
 StoreStream StoreOpenAt(int folder, const char* name, const char* mode, const char* path) {
     if (folder < 0 || !name || !mode || (std::strcmp(mode, "r+b") != 0 && std::strcmp(mode, "w+b") != 0)) return {};
-    FILE* file = Disk().openAt(folder, name, mode[0] == 'w', path);
+    FILE* file = DiskOpenAt(folder, name, mode[0] == 'w', path);
     if (!file) return {};
     Register(file, path ? path : name, "r+b", false);
     return StoreStreamMaker::Adopt(file);
@@ -436,29 +423,29 @@ StoreStream StoreOpenAt(int folder, const char* name, const char* mode, const ch
 
 int StoreRemoveAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
-    return Disk().removeAt(folder, name, path);
+    return DiskRemoveAt(folder, name, path);
 }
 
 int StoreMakeFolderAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
-    return Disk().makeFolderAt(folder, name, path);
+    return DiskMakeFolderAt(folder, name, path);
 }
 
 int StoreRemoveFolderAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
-    return Disk().removeFolderAt(folder, name, path);
+    return DiskRemoveFolderAt(folder, name, path);
 }
 
 int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) {
     if (fromFolder < 0 || toFolder < 0 || !fromName || !toName) return 0;
-    return Disk().renameAt(fromFolder, fromName, toFolder, toName, path);
+    return DiskRenameAt(fromFolder, fromName, toFolder, toName, path);
 }
 
 int StoreSyncFolderAt(int folder, const char* path) {
     if (folder < 0) return 0;
     StoreChangeBeforeDurable();
     if (!StoreChangeBeforeSync()) return 0;
-    return Disk().syncFolderAt(folder, path);
+    return DiskSyncFolderAt(folder, path);
 }
 
 int StoreFileExists(const char* path) {
@@ -507,7 +494,7 @@ int WriteHere(FILE* file, const void* buffer, std::size_t size, int64_t placed) 
         // reads through it in positioned reads, which leave it in place).
         if (here >= 0 && ftello(file) != here && !SeekTo(file, here)) return 0;
     }
-    return Disk().write(file, buffer, size, stream ? stream->path.c_str() : PathNameOf(file));
+    return DiskWrite(file, buffer, size, stream ? stream->path.c_str() : PathNameOf(file));
 }
 
 }  // namespace
@@ -854,7 +841,7 @@ namespace {
 // would keep the bytes of the file it leads to, which recovery does not
 // follow. Refused either way, before anything is made.
 bool RefusedAsLink(const char* what, const char* path) {
-    const std::string host = HostOf(path);
+    const std::string host = DiskHostOf(path);
     struct stat st;
     if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
     struct stat led;

@@ -470,6 +470,18 @@ const DiskCalls& RealDisk() { return kRealDisk; }
 
 void DiskPutInFront(const DiskCalls* calls) { g_disk = calls ? calls : &kRealDisk; }
 
+std::string DiskHostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPath(path, &host)) return {};
+    return host;
+}
+
+std::string DiskOwnHostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
+    return host;
+}
+
 void DiskKeepFolders(bool on) {
     g_folderCache.Clear();
     g_folderCache.on = on;

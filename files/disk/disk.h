@@ -95,6 +95,51 @@ const DiskCalls& RealDisk();
 // calls put in front keep the table they call underneath themselves.
 void DiskPutInFront(const DiskCalls* calls);
 
+// The calls by name, for the layer above (each the table's call in use).
+inline FILE* DiskOpenForWriting(const DiskOpen& open, DiskOpened* opened) {
+    return Disk().openForWriting(open, opened);
+}
+inline FILE* DiskOpenAt(int folder, const char* name, bool create, const char* path) {
+    return Disk().openAt(folder, name, create, path);
+}
+inline int DiskWrite(FILE* file, const void* buffer, std::size_t size, const char* path) {
+    return Disk().write(file, buffer, size, path);
+}
+inline int DiskTruncate(FILE* file, int64_t length, const char* path) { return Disk().truncate(file, length, path); }
+inline int DiskSync(FILE* file, const char* path) { return Disk().sync(file, path); }
+inline int DiskSyncFolder(const char* path) { return Disk().syncFolder(path); }
+inline int DiskSyncFolderAt(int folder, const char* path) { return Disk().syncFolderAt(folder, path); }
+inline int DiskClose(FILE* file, const char* path, bool checked, bool noteFailure) {
+    return Disk().close(file, path, checked, noteFailure);
+}
+inline int DiskRename(const char* from, const char* to, bool toAsSpelled, const std::string* hostFrom,
+                      const std::string* hostTo) {
+    return Disk().rename(from, to, toAsSpelled, hostFrom, hostTo);
+}
+inline int DiskRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) {
+    return Disk().renameAt(fromFolder, fromName, toFolder, toName, path);
+}
+inline int DiskRemove(const char* path) { return Disk().remove(path); }
+inline int DiskRemoveAt(int folder, const char* name, const char* path) { return Disk().removeAt(folder, name, path); }
+inline int DiskMakeFolder(const char* path, bool there) { return Disk().makeFolder(path, there); }
+inline int DiskMakeFolderAt(int folder, const char* name, const char* path) {
+    return Disk().makeFolderAt(folder, name, path);
+}
+inline int DiskRemoveFolder(const char* path) { return Disk().removeFolder(path); }
+inline int DiskRemoveFolderAt(int folder, const char* name, const char* path) {
+    return Disk().removeFolderAt(folder, name, path);
+}
+inline int DiskPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
+                            const char* relative) {
+    return Disk().placeOwnFile(folder, name, tempName, bytes, size, relative);
+}
+
+// The host path of a program path ("" when it has none), as the platform
+// finds the name under any letter case; DiskOwnHostOf for a name the layer
+// makes itself, taken as spelled.
+std::string DiskHostOf(const char* path);
+std::string DiskOwnHostOf(const char* path);
+
 // ---- The folders a batch walks to -------------------------------------------
 // While on, the folders that hold the files opened for writing are opened
 // once each and kept (inside a batch only the layer changes the working

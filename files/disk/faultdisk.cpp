@@ -13,7 +13,6 @@
 
 #include "files/disk/disk.h"
 #include "files/disk/powerloss.h"
-#include "platform/kernel/fileio.h"
 
 static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 
@@ -74,18 +73,6 @@ bool Proceeds(const char* what, const char* path, CallKind kind = CallKind::kOth
 
 const char* Said(const char* path, const char* name) { return path ? path : name ? name : ""; }
 
-std::string HostOf(const char* path) {
-    std::string host;
-    if (!path || !TranslatePlatformPath(path, &host)) return {};
-    return host;
-}
-
-std::string OwnHostOf(const char* path) {
-    std::string host;
-    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
-    return host;
-}
-
 // The path of a name in an open folder as the power-loss model looks it up.
 std::string HostAt(int folder, const char* name) {
     std::string host = "/proc/self/fd/";
@@ -103,9 +90,9 @@ FILE* FaultOpenForWriting(const DiskOpen& open, DiskOpened* opened) {
     const bool makes = open.mode[0] == 'w' || open.mode[0] == 'a';
     if (PowerLossActive()) {
         if (open.creates)
-            PowerLossBeforeNameChange(HostOf(open.path));
+            PowerLossBeforeNameChange(DiskHostOf(open.path));
         else if (open.mode[0] == 'w')
-            PowerLossBeforeDataAt(HostOf(open.path));
+            PowerLossBeforeDataAt(DiskHostOf(open.path));
         // A file left at the layer's own name is removed and made anew.
         if (open.own && makes && !open.creates && !open.host.empty()) PowerLossBeforeNameChange(open.host);
     }
@@ -172,7 +159,7 @@ int FaultSyncFolder(const char* path) {
     ++g_syncs;
     if (!Proceeds("syncing the folder", path)) return 0;
     if (!Below().syncFolder(path)) return 0;
-    if (PowerLossActive()) PowerLossFolderSynced(HostOf(path));
+    if (PowerLossActive()) PowerLossFolderSynced(DiskHostOf(path));
     return 1;
 }
 
@@ -198,8 +185,8 @@ int FaultRename(const char* from, const char* to, bool toAsSpelled, const std::s
     if (!Proceeds("renaming", from)) return 0;
     std::string lossFrom, lossTo;
     if (PowerLossActive()) {
-        lossFrom = HostOf(from);
-        lossTo = toAsSpelled ? OwnHostOf(to) : HostOf(to);
+        lossFrom = DiskHostOf(from);
+        lossTo = toAsSpelled ? DiskOwnHostOf(to) : DiskHostOf(to);
         PowerLossBeforeRename(lossFrom, lossTo);
     }
     if (!Below().rename(from, to, toAsSpelled, hostFrom, hostTo)) return 0;
@@ -215,7 +202,7 @@ int FaultRenameAt(int fromFolder, const char* fromName, int toFolder, const char
 
 int FaultRemove(const char* path) {
     if (!Proceeds("removing", path)) return 0;
-    const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
+    const std::string lossHost = PowerLossActive() ? DiskHostOf(path) : std::string();
     if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
     const int removed = Below().remove(path);
     const int error = errno;
@@ -233,9 +220,9 @@ int FaultRemoveAt(int folder, const char* name, const char* path) {
 int FaultMakeFolder(const char* path, bool there) {
     if (!Proceeds("making the folder", path, CallKind::kCreate)) return 0;
     if (there) return Below().makeFolder(path, there);
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
+    if (PowerLossActive()) PowerLossBeforeNameChange(DiskHostOf(path));
     if (!Below().makeFolder(path, there)) return 0;
-    if (PowerLossActive()) PowerLossCreated(HostOf(path));
+    if (PowerLossActive()) PowerLossCreated(DiskHostOf(path));
     return 1;
 }
 
@@ -249,7 +236,7 @@ int FaultMakeFolderAt(int folder, const char* name, const char* path) {
 
 int FaultRemoveFolder(const char* path) {
     if (!Proceeds("removing the folder", path)) return 0;
-    const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
+    const std::string lossHost = PowerLossActive() ? DiskHostOf(path) : std::string();
     if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
     const int removed = Below().removeFolder(path);
     const int error = errno;
