@@ -7,7 +7,7 @@
 
 #include "astro/stringutil.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"

@@ -8,7 +8,7 @@
 
 #include "astro/stringutil.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 int EnsureLinkIndexes() { return EnsureObjectIndexes(kLinkStore); }
 

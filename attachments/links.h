@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "attachments/perobject.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 
 using LinkIndexSet = ObjectIndexSet;

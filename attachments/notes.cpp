@@ -11,7 +11,7 @@
 #include "attachments/userobjectdata.h"
 #include "files/binsearch.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"

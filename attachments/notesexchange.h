@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/storeheader.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"

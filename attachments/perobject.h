@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/storeheader.h"
 #include "objects/objectrecord.h"
 #include "stores/progress.h"

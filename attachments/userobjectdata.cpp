@@ -5,7 +5,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/smallbodies.h"
 #include "catalogs/supplemental.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "events/eclipses.h"
 #include "events/ephemeris.h"
 #include "events/eventfile.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "tools/writers/testdir.h"
 

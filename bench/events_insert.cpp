@@ -18,7 +18,7 @@
 
 #include "bench/import_bench.h"
 #include "events/eventfile.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/testdir.h"
 

@@ -25,7 +25,7 @@
 #include "events/moonsearch.h"
 #include "events/satellites.h"
 #include "events/showers.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tools/writers/event_files.h"
 #include "tools/writers/program_data.h"
 #include "tools/writers/testdir.h"

@@ -21,7 +21,7 @@
 #include "catalogs/deepsky.h"
 #include "catalogs/galaxies.h"
 #include "catalogs/mp_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/browse.h"
 #include "objects/identity.h"
 #include "platform/kernel/fileio.h"

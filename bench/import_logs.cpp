@@ -25,7 +25,7 @@
 #include "bench/import_bench.h"
 #include "bench/v1_logs.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "shell/importlog/importlog.h"
 #include "shell/imports/import_logs.h"
 #include "shell/logtab/logdlg.h"

@@ -15,7 +15,7 @@
 
 #include "astro/optics.h"
 #include "bench/v1_logs.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "shell/importlog/importlog.h"
 #include "shell/imports/import_logs.h"
 #include "shell/logtab/logdlg.h"

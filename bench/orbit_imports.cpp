@@ -24,7 +24,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/orbit_import.h"
 #include "catalogs/user_positions.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"

@@ -14,7 +14,7 @@
 
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "attachments/links.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 #include "tools/writers/testdir.h"
 

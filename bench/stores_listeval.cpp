@@ -36,7 +36,7 @@
 #include "catalogs/access.h"
 #include "catalogs/smallbodies.h"
 #include "events/observability.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "finder/dispatch.h"
 #include "finder/riseset.h"

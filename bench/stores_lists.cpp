@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/listpackages.h"
 #include "logbook/listrecords.h"
 #include "logbook/lists.h"

@@ -31,7 +31,7 @@
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"

@@ -18,7 +18,7 @@
 
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "logbook/logbackup.h"
 #include "logbook/logindex.h"

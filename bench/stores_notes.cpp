@@ -22,7 +22,7 @@
 #include "attachments/notes.h"
 #include "attachments/notesexchange.h"
 #include "bench/import_bench.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"
 #include "tools/writers/testdir.h"

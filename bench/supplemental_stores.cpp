@@ -13,7 +13,7 @@
 
 #include "catalogs/supplemental.h"
 #include "catalogs/supplemental_import.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"
 #include "tools/writers/v1_writer.h"

@@ -9,7 +9,7 @@
 
 #include "astro/constants.h"
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "resources/resstrings.h"
 

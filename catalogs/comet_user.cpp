@@ -10,7 +10,7 @@
 #include "astro/orbits.h"
 #include "astro/stringutil.h"
 #include "catalogs/comet_builtin.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // element sets (CometRecord), kept in order at all times (numbered comets by
 // number, then unnumbered ones by designation; the sets of one comet next to
 // each other, the latest epoch first), with no index files. Built on
-// catalogs/fixedstore; every write goes through files/disk/storefile.
+// catalogs/fixedstore; every write goes through files/change/storefile.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 #include "catalogs/fixedstore.h"
 #include "catalogs/smallbodies.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 // "user/comet.bin": u16 count (at most 65,535), u16 last comet identifier,
 // 130-byte records from offset 4; compaction through "comett.bin".

@@ -12,7 +12,7 @@
 #include "astro/stringutil.h"
 #include "files/binsearch.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"

@@ -5,7 +5,7 @@
 // sets share an identifier, the name index (build and bisection) and the
 // identifier index (build, update, read). A table (FixedStoreLayout) describes
 // each store; the catalogs' own functions are thin wrappers. Every write goes
-// through files/disk/storefile. The derived index files are deleted before any
+// through files/change/storefile. The derived index files are deleted before any
 // change that would leave them stale. An operation that changes the data
 // file together with an index file or the attachments of an object is one
 // change of files/change/storechange: after a failure, and after a crash once the
@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 // Size of a name field: 32 characters and the NUL.
 constexpr std::size_t kFixedStoreNameSize = 33;

@@ -13,7 +13,7 @@
 #include "astro/orbits.h"
 #include "astro/photometry.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"

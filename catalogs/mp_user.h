@@ -4,7 +4,7 @@
 // by number, "user/mp_alpha.bin" by name, "user/mpid.bin" by identifier).
 // Every operation that changes the data file deletes the three indexes first,
 // so that no lookup answers from a stale one. Built on catalogs/fixedstore;
-// every write goes through files/disk/storefile.
+// every write goes through files/change/storefile.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 #include "catalogs/fixedstore.h"
 #include "catalogs/smallbodies.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 // "user/mp.bin": u32 count, u32 last object identifier, 116-byte records from
 // offset 8; compaction through "mpt.bin".

@@ -5,7 +5,7 @@
 
 #include "catalogs/access.h"
 #include "catalogs/supplemental.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

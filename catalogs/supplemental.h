@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "catalogs/fixedstore.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 #pragma pack(push, 1)
 

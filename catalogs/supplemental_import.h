@@ -13,7 +13,7 @@
 #include "catalogs/fixedstore.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/textlines.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 // ---- Text import ----

@@ -11,7 +11,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/fixedstore.h"
 #include "catalogs/mp_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 
 namespace {

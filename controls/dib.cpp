@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "controls/fonts.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

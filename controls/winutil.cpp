@@ -10,7 +10,7 @@
 
 #include "astro/stringutil.h"
 #include "controls/controls_internal.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/modulepath.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comdlg/shellfolder.h"

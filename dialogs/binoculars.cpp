@@ -8,7 +8,7 @@
 #include "dialogs/dlgcommon.h"
 #include "dialogs/instcharts.h"
 #include "dialogs/instcontext.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "resources/observer_binocs_dialogs.h"
 

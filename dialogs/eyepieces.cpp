@@ -14,7 +14,7 @@
 #include "dialogs/dlgcommon.h"
 #include "dialogs/instcontext.h"
 #include "dialogs/instruments.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "resources/scope_dialogs.h"
 #include "stores/eyepieces.h"
 

@@ -10,7 +10,7 @@
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
 #include "dialogs/instcontext.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "platform/kernel/fileio.h"
 #include "resources/scope_dialogs.h"

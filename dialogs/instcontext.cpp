@@ -6,7 +6,7 @@
 
 #include "astro/stringutil.h"
 #include "dialogs/dlgcommon.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 

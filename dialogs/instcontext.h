@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "dialogs/instruments.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/win.h"
 
 // The dialog families, each with its context pointer of dialogs/instruments.h.

@@ -5,7 +5,7 @@
 
 #include "astro/constants.h"
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"

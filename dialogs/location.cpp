@@ -15,7 +15,7 @@
 #include "dialogs/location_dst.h"
 #include "dialogs/location_places.h"
 #include "events/eventfile.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/modulepath.h"
 #include "resources/location_dialogs.h"

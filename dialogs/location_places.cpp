@@ -8,7 +8,7 @@
 #include "astro/anglefmt.h"
 #include "dialogs/dlgcommon.h"
 #include "dialogs/location_context.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "resources/location_dialogs.h"
 #include "resources/program.h"

@@ -6,7 +6,7 @@
 
 #include "dialogs/defaultrecords.h"
 #include "dialogs/dlgcommon.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "resources/observer_binocs_dialogs.h"
 #include "stores/observers.h"

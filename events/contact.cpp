@@ -19,7 +19,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/user_positions.h"
 #include "events/ephemeris.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "events/moonsearch.h"
 #include "events/observability.h"
 #include "events/showers.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/horizons.h"
 
 namespace {

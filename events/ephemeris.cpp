@@ -18,7 +18,7 @@
 #include "catalogs/double_stars.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/user_positions.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/dispatch.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"

@@ -15,7 +15,7 @@
 #include "astro/precession.h"
 #include "astro/timecontext.h"
 #include "catalogs/mp_builtin.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 // The name output of OpenEphemerisContext: callers pass this many bytes (a
 // comet's designation fits) or null.

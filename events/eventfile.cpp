@@ -13,7 +13,7 @@
 
 #include "astro/stringutil.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/locations.h"
 

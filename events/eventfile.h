@@ -13,7 +13,7 @@
 
 #include "astro/location.h"
 #include "events/criteria.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 
 #pragma pack(push, 1)

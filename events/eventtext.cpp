@@ -17,7 +17,7 @@
 #include "events/showers.h"
 #include "events/userevents.h"
 #include "files/binsearch.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "finder/names.h"

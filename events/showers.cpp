@@ -13,7 +13,7 @@
 #include "events/criteria.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "catalogs/textlines.h"
 #include "events/observability.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

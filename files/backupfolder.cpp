@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 
 int IsAcceptedBackupName(const char* name) {

@@ -38,7 +38,7 @@ std::vector<std::string> ListPlainFiles(const char* folder, const char* pattern)
 int CopyDirectoryFiles(const char* source, const char* destination);
 
 // Deleting a folder tree, DeleteDirectoryTree, is the write layer's own
-// (files/disk/storefile.h): recovery uses it too.
+// (files/change/storefile.h): recovery uses it too.
 
 // A number as the stores print it into a file name ("%0.9ld", "%0.8ld",
 // "%0ld" of a 32-bit long): the u32 taken as a signed 32-bit number, with at

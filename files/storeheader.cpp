@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 void SetVersionHead(VersionHead* head) {
     if (!head) return;

@@ -7,7 +7,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/browse_deepsky.h"
 #include "finder/browse_solar_user.h"
 #include "finder/browse_stars.h"

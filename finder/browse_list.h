@@ -29,7 +29,7 @@
 #include "catalogs/quasars.h"
 #include "catalogs/star_cross.h"
 #include "catalogs/variables.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 // Room of a list's entry text and of the label lists' output, with the NUL.

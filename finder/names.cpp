@@ -25,7 +25,7 @@
 #include "catalogs/mp_builtin.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "finder/common.h"
 #include "finder/deepsky.h"

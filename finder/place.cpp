@@ -15,7 +15,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/user_positions.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/common.h"
 #include "platform/kernel/fileio.h"
 

@@ -22,7 +22,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/user_positions.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "finder/common.h"
 #include "finder/place.h"

@@ -9,7 +9,7 @@
 #include "astro/coords.h"
 #include "events/ephemeris.h"
 #include "events/observability.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/dispatch.h"
 #include "finder/sunmoon.h"
 #include "logbook/lists.h"

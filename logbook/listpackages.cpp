@@ -17,7 +17,7 @@
 #include "catalogs/supplemental.h"
 #include "files/backupfolder.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "logbook/lists.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/storeheader.h"
 #include "objects/identity.h"
 

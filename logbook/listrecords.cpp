@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/lists.h"
 
 namespace {

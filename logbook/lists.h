@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 
 #pragma pack(push, 1)

@@ -8,7 +8,7 @@
 
 #include "astro/stringutil.h"
 #include "files/backupfolder.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "logbook/logexchange.h"

@@ -13,7 +13,7 @@
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/storeheader.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"

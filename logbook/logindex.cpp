@@ -15,7 +15,7 @@
 #include "catalogs/constellations.h"
 #include "files/binsearch.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/filecache.h"
 #include "files/fileutil.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logrecords.h"
 
 #pragma pack(push, 1)

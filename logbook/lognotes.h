@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/storeheader.h"
 #include "stores/progress.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "logbook/logindex.h"
 #include "logbook/logstore.h"

@@ -16,7 +16,7 @@
 #include "catalogs/supplemental.h"
 #include "files/binsearch.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/filecache.h"
 #include "files/fileutil.h"

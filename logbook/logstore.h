@@ -15,7 +15,7 @@
 #include "astro/location.h"
 #include "astro/optics.h"
 #include "astro/timecontext.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logrecords.h"
 #include "objects/objectrecord.h"
 #include "stores/instruments.h"

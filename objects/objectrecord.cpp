@@ -5,7 +5,7 @@
 
 #include "astro/constants.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 int32_t RadiansToBinaryAngle(double radians) {
     double v = std::round(radians / kTwoPi * 2147483647.0);

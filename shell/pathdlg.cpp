@@ -6,7 +6,7 @@
 #include <string>
 
 #include "controls/winutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "files/modulepath.h"
 #include "platform/kernel/fileio.h"

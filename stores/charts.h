@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 #pragma pack(push, 1)
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 // One counted store: the file and its backup, a header of headerSize bytes
 // with the count (signed or unsigned 16-bit) at countOffset, then records of

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 

@@ -9,7 +9,7 @@
 #include "astro/numeric.h"
 #include "astro/riseset.h"
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "astro/location.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 #pragma pack(push, 1)
 struct HorizonPoint {

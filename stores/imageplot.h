@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 inline constexpr char kPlotFolder[] = "user/images";
 inline constexpr char kPlotFilePath[] = "user/images/implot.bin";

@@ -8,7 +8,7 @@
 
 #include "astro/constants.h"
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/countedstore.h"
 
 namespace {

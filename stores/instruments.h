@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "astro/optics.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 enum InstrumentKind {
     kInstrumentTelescope = 0,

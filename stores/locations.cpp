@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "astro/location.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/countedstore.h"
 
 #pragma pack(push, 1)

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "astro/stringutil.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 
 namespace {

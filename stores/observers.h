@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "astro/optics.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/countedstore.h"
 
 inline constexpr const char kObserverStorePath[] = "user/observer.bin";

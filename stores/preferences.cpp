@@ -3,7 +3,7 @@
 #include <string>
 
 #include "files/backupfolder.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "platform/kernel/fileio.h"
 #include "stores/countedstore.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/storeheader.h"
 
 inline constexpr std::size_t kSchemeNameSize = 46;  // 45 characters and the NUL

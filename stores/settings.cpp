@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace {

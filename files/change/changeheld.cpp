@@ -13,7 +13,7 @@
 
 #include "files/change/changestate.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;

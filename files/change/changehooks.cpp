@@ -1,5 +1,5 @@
-// The write layer's side of the change layer: the hooks it runs before
-// each write-side call (files/disk/storefile.h StoreChangeHooks).
+// The face's side of the change layer: the steps that the face the stores
+// write through (files/change/storefile.cpp) runs before each write-side call.
 #include "files/change/changestate.h"
 
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;

@@ -25,7 +25,7 @@
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;

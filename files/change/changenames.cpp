@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
+#include "files/disk/pathparts.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;
@@ -61,17 +62,7 @@ Place PlaceOf(const char* in, std::string* out) {
         if (path.compare(0, here.size(), here) != 0) return Place::kOutside;
         path = path.substr(here.size());
     }
-    std::string result;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (!result.empty()) result += '/';
-        result += part;
-    }
+    const std::string result = JoinedPathParts(PathParts(path));
     if (result.empty()) return Place::kOutside;  // the working folder itself
     if (!IsJournalPath(result)) return Place::kUnnamable;
     *out = result;
@@ -95,19 +86,6 @@ bool RelativePath(const char* in, std::string* out) { return PlaceOf(in, out) ==
 // change keeps what is changed, a call on it is refused.
 
 namespace {
-
-std::vector<std::string> PartsOf(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(at, end - at);
-        at = end + 1;
-        if (!part.empty() && part != ".") parts.push_back(std::move(part));
-    }
-    return parts;
-}
 
 std::string Joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
     std::string path;
@@ -134,9 +112,9 @@ Place PlaceClimbing(const std::string& path, std::string* out) {
         g_unnamable = "the working folder's own path cannot be told (" + std::string(std::strerror(errno)) + ")";
         return Place::kUnnamable;
     }
-    const std::vector<std::string> here = PartsOf(cwd);
+    const std::vector<std::string> here = PathParts(cwd);
     std::vector<std::string> at = path[0] == '/' ? std::vector<std::string>{} : here;
-    for (std::string& part : PartsOf(path)) {
+    for (std::string& part : PathParts(path)) {
         if (part != "..") {
             at.push_back(std::move(part));
             continue;

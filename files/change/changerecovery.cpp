@@ -26,8 +26,8 @@
 #include "files/change/changestate.h"
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
+#include "files/change/storefile.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;

@@ -1,8 +1,8 @@
 // What the change layer (files/change/storechange.h) keeps while a change or a
 // batch is open, shared by its parts: the names it looks at
 // (changenames.cpp), what each level keeps and the journal it writes
-// (changejournal.cpp), the ends of the levels (storechange.cpp),
-// the putting back of a level (changeundo.cpp), the write layer's hooks
+// (changejournal.cpp), the ends of the levels (changelevels.cpp),
+// the putting back of a level (changeundo.cpp), the face's steps
 // (changehooks.cpp) and recovery (changerecovery.cpp); the journal's bytes
 // are files/change/journalformat's.
 //
@@ -48,9 +48,9 @@
 
 #include "files/change/changepaths.h"
 #include "files/change/storechange.h"
+#include "files/change/storefile.h"
 #include "files/disk/filestamp.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 #include "platform/kernel/fileio.h"
 
 namespace change_internal {
@@ -508,11 +508,11 @@ bool DestinationDurable(const std::string& fromPath, const std::string& toPath);
 // changerecovery.cpp: recovery of a journal left in the working folder.
 std::string FindKeptJournal();
 int RollBackLeftJournal();
-// StoreRecover once its hooks are registered.
+// StoreRecover.
 int Recover();
 
-// storechange.cpp: the ends of the levels (rollbacks and commits), the
-// beginning of an outermost one, the registration of the hooks.
+// changelevels.cpp: the ends of the levels (rollbacks and commits), the
+// beginning of an outermost one.
 int RollbackLevel();
 bool Untouched(const Level& level);
 int RollbackShare();
@@ -520,8 +520,6 @@ bool RemovalDurable();
 int CommitOutermost();
 bool KeptJournalThere();
 bool ReadyForOutermost();
-// Puts this layer's hooks in place in the write layer.
-void RegisterHooks();
 
 // The memo of the hook that begins it (an inner one uses the outer's),
 // emptied when that hook returns.

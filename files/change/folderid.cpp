@@ -13,9 +13,9 @@
 #include <string>
 
 #include "files/change/storechange.h"
+#include "files/change/storefile.h"
+#include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/powerloss.h"
-#include "files/disk/storefile.h"
 
 namespace change_internal {
 
@@ -97,43 +97,12 @@ StoreFolderId FreshId() {
 
 // Writes the identifier beside (a new file, never through a link; a
 // temporary file of an earlier try that is a plain file goes first),
-// syncs it, renames it into place and syncs the folder's names. relative:
-// the folder's path in the working folder, as the power-loss model names it.
+// syncs it, renames it into place and syncs the folder's names (one call of
+// the disk). relative: the folder's path in the working folder.
 bool WriteId(int folder, const StoreFolderId& id, const std::string& relative = ".") {
-    const bool watched = PowerLossActive();
-    const std::string prefix = relative == "." ? std::string() : relative + "/";
-    const std::string tempPath = prefix + kStoreFolderIdTempPath, idPath = prefix + kStoreFolderIdPath;
-    struct stat st;
-    if (fstatat(folder, kStoreFolderIdTempPath, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
-        if (watched) PowerLossBeforeNameChange(tempPath);
-        if (unlinkat(folder, kStoreFolderIdTempPath, 0) != 0) return false;
-        if (watched) PowerLossRemoved(tempPath);
-    }
-    if (watched) PowerLossBeforeNameChange(tempPath);
     const std::string bytes = Encode(id);
-    bool ok;
-    {
-        Fd file(openat(folder, kStoreFolderIdTempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (file.fd < 0) return false;
-        if (watched) PowerLossCreated(tempPath);
-        ok = write(file.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        if (ok && watched) PowerLossWrote(file.fd, 0, bytes.data(), bytes.size());
-        ok = ok && (!StoreDiskSyncs() || fsync(file.fd) == 0);
-        if (ok && watched) PowerLossSynced(file.fd);
-    }
-    if (ok) {
-        if (watched) PowerLossBeforeRename(tempPath, idPath);
-        ok = renameat(folder, kStoreFolderIdTempPath, folder, kStoreFolderIdPath) == 0;
-        if (ok && watched) PowerLossRenamed(tempPath, idPath);
-    }
-    if (!ok) {
-        unlinkat(folder, kStoreFolderIdTempPath, 0);
-        return false;
-    }
-    if (StoreDiskSyncs() && fsync(folder) != 0) return false;
-    if (watched) PowerLossFolderSynced(relative);
-    return true;
+    return DiskPlaceOwnFile(folder, kStoreFolderIdPath, kStoreFolderIdTempPath, bytes.data(), bytes.size(),
+                            relative.c_str()) != 0;
 }
 
 }  // namespace

@@ -417,12 +417,12 @@ StoreJournalHead StoreJournalHeadHere();
 // (control characters and ':' are bytes like any other).
 int IsJournalPath(std::string_view path);
 
-// ---- The write layer's side ---------------------------------------------------
-// The hooks this layer registers with storefile (StoreChangeHooks), which
-// runs them before each write-side call on a path of the working folder
-// (after nothing else): each keeps what the call may change for every
-// open level and, where the call needs it, writes (and syncs) the journal
-// first. 0 when that fails: the call must fail without changing anything.
+// ---- The face's side -----------------------------------------------------------
+// The steps that the face the stores write through (storefile.h) runs before
+// each write-side call on a path of the working folder (after nothing
+// else): each keeps what the call may change for every open level and,
+// where the call needs it, writes (and syncs) the journal first. 0 when
+// that fails: the call must fail without changing anything.
 
 // asSpelled: the layer opens a name of its own making, taken as spelled.
 int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = false);
@@ -460,13 +460,18 @@ bool StoreChangeDefersSyncs();
 // the batch does not keep.
 int StoreChangeNameKnown(const char* path);
 // The host path of a name of the layer's call under way, as the hook before
-// the call found it (see StoreChangeHooks::callHost): inside a batch only.
+// the call found it, so that the call does not look the name up again (true,
+// with *named 1 when the name is there, 0 when it is not, -1 when that was
+// not looked at; false when the call must look it up itself): inside a batch
+// only.
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named);
 // Whether a change or batch keeps what a call on path changes: a path
 // inside the working folder, while one keeps (see StoreChangeDefersSyncs).
 bool StoreChangeKeeps(const char* path);
 // Whether the write layer may go through the link folder of the working
-// folder itself with the given text (see StoreChangeHooks::followsLink).
+// folder itself with the given text: false when the change open now keeps
+// what is written behind it and recorded that link with another text, or
+// found a plain folder there (recovery follows only the link recorded).
 bool StoreChangeFollowsLink(const char* folder, const char* text);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/interaction.h"
 #include "platform/kernel/textcopy.h"

@@ -10,7 +10,7 @@
 #include "astro/optics.h"
 #include "astro/stringutil.h"
 #include "dialogs/instruments.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "platform/kernel/fileio.h"
 #include "shell/importlog/importlog.h"

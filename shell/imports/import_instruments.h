@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/win.h"
 #include "shell/importlog/importresult.h"
 #include "stores/instruments.h"

@@ -6,7 +6,7 @@
 
 #include "controls/table.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "logbook/lists.h"
 #include "platform/kernel/fileio.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "controls/table.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "shell/importlog/importlog.h"
 #include "shell/listtab/listdlg.h"

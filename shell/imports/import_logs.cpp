@@ -17,7 +17,7 @@
 #include "astro/stringutil.h"
 #include "catalogs/access.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/filecache.h"
 #include "files/fileutil.h"

@@ -14,7 +14,7 @@
 #include "dialogs/observer.h"
 #include "dialogs/scope.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "resources/log_dialogs.h"
 #include "shell/importlog/importlog.h"

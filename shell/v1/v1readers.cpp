@@ -11,7 +11,7 @@
 
 #include "astro/stringutil.h"
 #include "catalogs/fixedstore.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "files/fileutil.h"
 #include "objects/identity.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
 #include "tests/attachments/attachment_state.h"

@@ -11,7 +11,7 @@
 #include "astro/ephemdata.h"
 #include "attachments/alias.h"
 #include "catalogs/smallbodies.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"

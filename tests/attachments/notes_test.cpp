@@ -17,7 +17,7 @@
 #include "attachments/userobjectdata.h"
 #include "catalogs/smallbodies.h"
 #include "catalogs/supplemental.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"

@@ -14,7 +14,7 @@
 #include "attachments/notes.h"
 #include "attachments/userobjectdata.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "tests/attachments/attachment_state.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "attachments/links.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"
 #include "platform/kernel/fileio.h"

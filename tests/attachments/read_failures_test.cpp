@@ -14,7 +14,7 @@
 #include "attachments/images.h"
 #include "attachments/links.h"
 #include "attachments/notesexchange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 
 using namespace ferrimo::test;

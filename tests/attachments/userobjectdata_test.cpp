@@ -15,7 +15,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "catalogs/comet_builtin.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "shell/v1/v1records.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catalogs/comet_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"

@@ -21,7 +21,7 @@
 #include "astro/timecontext.h"
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"

@@ -18,7 +18,7 @@
 #include "attachments/notes.h"
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"

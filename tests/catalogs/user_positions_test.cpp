@@ -21,7 +21,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_builtin.h"
 #include "catalogs/mp_user.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/smallbody_stores.h"
 #include "tools/writers/testdir.h"

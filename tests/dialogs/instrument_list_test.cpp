@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogs/instcontext.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/memory_inspect.h"
 #include "tests/dialogs/setup_dialogs.h"
 #include "tests/fixtures/scripted.h"

@@ -15,7 +15,7 @@
 #include "dialogs/eyepieces.h"
 #include "dialogs/instcontext.h"
 #include "dialogs/instruments.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/charts.h"
 #include "tests/dialogs/setup_dialogs.h"
 #include "tools/writers/store_writer.h"

@@ -17,7 +17,7 @@
 #include "controls/cshade.h"
 #include "controls/hypertext.h"
 #include "dialogs/location_context.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"

@@ -20,7 +20,7 @@
 #include "events/ephemeris.h"
 #include "events/galilean.h"
 #include "events/moonsearch.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/events/driver_fixtures.h"
 #include "tests/fixtures/fault_table.h"

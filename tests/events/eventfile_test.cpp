@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/event_files.h"

@@ -13,7 +13,7 @@
 #include "events/eclipses.h"
 #include "events/ephemeris.h"
 #include "events/eventfile.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/finder/finder_folders.h"
 #include "tests/fixtures/smallbody_tables.h"
 

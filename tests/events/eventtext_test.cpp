@@ -18,7 +18,7 @@
 #include "astro/constants.h"
 #include "events/showers.h"
 #include "events/userevents.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/identity.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/events/driver_fixtures.h"

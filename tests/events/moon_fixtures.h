@@ -21,7 +21,7 @@
 #include "events/ephemeris.h"
 #include "events/eventfile.h"
 #include "events/satellites.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/ephemeris_files.h"
 #include "tools/writers/program_data.h"

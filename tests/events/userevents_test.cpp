@@ -14,7 +14,7 @@
 
 #include "astro/constants.h"
 #include "events/observability.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/events/moon_fixtures.h"
 #include "tests/fixtures/fault_table.h"
 

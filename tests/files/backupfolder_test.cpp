@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 

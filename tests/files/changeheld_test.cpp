@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 

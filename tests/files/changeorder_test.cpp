@@ -4,7 +4,7 @@
 
 #include "files/change/changestate.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/stamps.h"
 #include "tools/writers/testdir.h"

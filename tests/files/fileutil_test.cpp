@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/winbase.h"
 #include "tools/writers/testdir.h"
 

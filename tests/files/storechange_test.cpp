@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "events/userevents.h"
+#include "files/change/storefile.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/powerloss.h"
-#include "files/disk/storefile.h"
 #include "files/fileutil.h"
 #include "logbook/logexchange.h"
 #include "logbook/logmisc.h"

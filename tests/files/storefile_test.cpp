@@ -1,4 +1,4 @@
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 #include <gtest/gtest.h>
 

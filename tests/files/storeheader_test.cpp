@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"

@@ -18,8 +18,8 @@
 
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
+#include "files/change/storefile.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 

@@ -11,7 +11,7 @@
 
 #include "attachments/images.h"
 #include "attachments/links.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
 #include "stores/registry.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/listpackages.h"
 #include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"

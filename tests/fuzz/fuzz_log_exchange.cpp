@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logstore.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logexchange.h"
 #include "logbook/logmisc.h"
 #include "logbook/lognotes.h"

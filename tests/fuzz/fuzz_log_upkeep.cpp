@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logbackup.h"
 #include "logbook/logedit.h"
 #include "logbook/logindex.h"

@@ -9,7 +9,7 @@
 
 #include "attachments/notes.h"
 #include "attachments/notesexchange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/note_files.h"

@@ -19,7 +19,7 @@
 #include "catalogs/mp_user.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/supplemental_backup.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"
 #include "logbook/listpackages.h"

@@ -37,7 +37,7 @@
 
 #include "files/change/folderid.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fuzz/support/fuzz_support.h"

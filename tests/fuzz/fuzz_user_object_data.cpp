@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "attachments/userobjectdata.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/object_data.h"

@@ -19,7 +19,7 @@
 
 #include "attachments/notes.h"
 #include "attachments/notesexchange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logmisc.h"

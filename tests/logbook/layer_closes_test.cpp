@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/listrecords.h"
 #include "logbook/lists.h"
 #include "tests/fixtures/fault_table.h"

@@ -12,7 +12,7 @@
 
 #include "astro/constants.h"
 #include "events/observability.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/dispatch.h"
 #include "finder/sunmoon.h"
 #include "logbook/lists.h"

@@ -20,7 +20,7 @@
 #include "attachments/notes.h"
 #include "attachments/userobjectdata.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/lists.h"
 #include "logbook/logstore.h"
 #include "platform/kernel/winbase.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/lists.h"
 #include "tests/attachments/attachment_state.h"
 #include "tests/fixtures/fault_table.h"

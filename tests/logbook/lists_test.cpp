@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/listrecords.h"
 #include "tests/attachments/attachment_state.h"
 #include "tests/fixtures/fault_table.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "files/change/storechange.h"
+#include "files/change/storefile.h"
 #include "files/disk/folderlock.h"
-#include "files/disk/storefile.h"
 #include "logbook/logedit.h"
 #include "logbook/logmisc.h"
 #include "logbook/lognotes.h"

@@ -11,7 +11,7 @@
 
 #include "astro/ephemdata.h"
 #include "catalogs/access.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fields.h"
 #include "logbook/logindex.h"
 #include "tests/astro/context_fixtures.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logindex.h"
 #include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"

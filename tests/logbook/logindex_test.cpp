@@ -19,7 +19,7 @@
 #include "astro/ephemdata.h"
 #include "catalogs/access.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "files/fileutil.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/catalog_tables.h"

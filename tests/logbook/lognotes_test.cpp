@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"

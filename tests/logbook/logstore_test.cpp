@@ -17,7 +17,7 @@
 #include "attachments/links.h"
 #include "catalogs/smallbodies.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"
 #include "tests/astro/context_fixtures.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/listpackages.h"
 #include "logbook/logstore.h"
 #include "objects/identity.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "astro/constants.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/object_data.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

@@ -18,7 +18,7 @@
 #include "astro/timecontext.h"
 #include "catalogs/supplemental.h"
 #include "dialogs/instcharts.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/lists.h"
 #include "shell/importlog/importresult.h"
 #include "shell/imports/import_instruments.h"

@@ -31,7 +31,7 @@
 #include "dialogs/instcharts.h"
 #include "dialogs/instcontext.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logstore.h"
 #include "shell/importlog/importlog.h"
 #include "shell/importlog/importresult.h"

@@ -22,7 +22,7 @@
 #include "astro/photometry.h"
 #include "controls/table.h"
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "finder/common.h"
 #include "finder/parse_designation.h"
 #include "platform/script/commonctl_script.h"

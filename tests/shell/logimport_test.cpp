@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "astro/calendar.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "shell/imports/import_logs.h"
 #include "shell/logtab/logdlg.h"
 #include "stores/locations.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "logbook/logstore.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/commonctl_script.h"

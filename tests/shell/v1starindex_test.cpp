@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 #include "shell/pathdlg.h"
 #include "shell/state/appstate.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/locations.h"
 #include "stores/observers.h"
 #include "tests/fixtures/fault_table.h"

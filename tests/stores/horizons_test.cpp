@@ -14,7 +14,7 @@
 #include "astro/constants.h"
 #include "astro/coords.h"
 #include "astro/location.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/store_writer.h"

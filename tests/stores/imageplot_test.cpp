@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "astro/constants.h"
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/logbook/log_state.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "stores/charts.h"
 #include "stores/horizons.h"
 #include "stores/instruments.h"

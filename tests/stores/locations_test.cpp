@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/store_samples.h"
 #include "tools/writers/store_writer.h"

@@ -29,7 +29,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/disk/storefile.h"
+#include "files/change/storefile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));

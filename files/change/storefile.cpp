@@ -1,4 +1,5 @@
-#include "files/disk/storefile.h"
+// The face the stores write through: see files/change/storefile.h.
+#include "files/change/storefile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +16,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "files/disk/powerloss.h"
+#include "files/change/storechange.h"
+#include "files/disk/disk.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 
@@ -23,127 +25,9 @@ static_assert(sizeof(off_t) == 8, "store offsets need a 64-bit off_t");
 
 namespace {
 
-// ---- Fault hook state ----
-
-long g_calls = 0;           // write-side calls since the last reset
-long g_syncs = 0;           // the syncs among them
-long g_failAt = 0;          // the call that fails, 0 = none armed
-int g_mode = 0;             // a StoreFaultMode
-std::size_t g_partial = 0;  // bytes that the failing write still puts into the file
-bool g_fired = false;
-bool g_diskSyncs = true;   // StoreSetDiskSyncs: whether a sync waits for the disk
-uint64_t g_crashSeed = 0;  // StoreFaultSetCrashSeed
-
-// ---- The change layer's hooks ----
-// Without a registered change layer nothing is kept and no batch begins.
-
-int Proceed() { return 1; }
-int ProceedPath(const char*) { return 1; }
-int ProceedPaths(const char*, const char*) { return 1; }
-const StoreChangeHooks kNoChangeLayer = {
-    .checkFolder = [] {},
-    .beforeOpen = [](const char*, const char*, bool) { return 1; },
-    .beforeWrite = [](const char*, int64_t, std::size_t, FILE*) { return 1; },
-    .beforeTruncate = [](const char*, int64_t, FILE*) { return 1; },
-    .beforeRemove = ProceedPath,
-    .beforeRename = ProceedPaths,
-    .beforeMakeFolder = ProceedPath,
-    .beforeRemoveFolder = ProceedPath,
-    .beforeReplace = ProceedPaths,
-    .afterRename = ProceedPaths,
-    .afterNameChange = [](const char*) {},
-    .beforeSync = Proceed,
-    .beforeDurable = [] {},
-    .defersSyncs = [] { return false; },
-    .nameKnown = [](const char*) { return -1; },
-    .callHost = [](const char*, bool, std::string*, int*) { return false; },
-    .beginBatch = [] { return 0; },
-    .endBatch = [] { return 0; },
-    .keeps = [](const char*) { return false; },
-    .followsLink = [](const char*, const char*) { return true; },
-    .beforeRead = ProceedPath,
-};
-const StoreChangeHooks* g_change = &kNoChangeLayer;
-
-const StoreChangeHooks& Change() { return *g_change; }
-
-// ---- What failed ----
-
-struct Failure {
-    long number;
-    std::string text;
-};
-long g_failedCalls = 0;
-std::vector<Failure> g_failures;  // the latest, oldest first
-constexpr std::size_t kFailuresKept = 64;
-
-// The reason of a failed call: the system's text for its error. A call
-// that failed without one is not said to have met an I/O error.
-std::string ReasonOf(int error) { return error ? std::strerror(error) : "the system gave no reason"; }
-
-// Notes a failed write-side call ("<what> <path>: <reason>") and gives 0.
-int FailedWith(const char* what, const std::string& path, const std::string& reason) {
-    ++g_failedCalls;
-    if (g_failures.size() >= kFailuresKept) g_failures.erase(g_failures.begin());
-    g_failures.push_back({g_failedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " + reason});
-    return 0;
-}
-
-int Failed(const char* what, const std::string& path, int error) { return FailedWith(what, path, ReasonOf(error)); }
-
-// Failed read-side calls (an open for reading refused for another reason
-// than a missing file, a read the system failed), kept apart from the
-// write side's: the same reasons, their own count.
-long g_readFailedCalls = 0;
-std::vector<Failure> g_readFailures;
-
+// A failed read of a stream, noted with the layer's failed reads.
 void ReadFailed(const char* what, const std::string& path, int error) {
-    ++g_readFailedCalls;
-    if (g_readFailures.size() >= kFailuresKept) g_readFailures.erase(g_readFailures.begin());
-    g_readFailures.push_back(
-        {g_readFailedCalls, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " + ReasonOf(error)});
-}
-
-enum class CallOutcome { kProceed, kFailFirst, kFailDead };
-
-// What a write-side call does, for the mode in which only writes fail.
-enum class CallKind { kWrite, kCreate, kOther };
-
-// Counts one write-side call and says whether it must fail: kFailFirst for the
-// armed call itself, kFailDead for every call after a crash. A power loss
-// puts the working folder back to what the disk holds when it strikes; from
-// then on, as after a crash, nothing works. When writes fail, only writes and
-// creations fail, from the armed call on.
-CallOutcome NextWriteCall(CallKind kind = CallKind::kOther) {
-    ++g_calls;
-    const bool writes = kind != CallKind::kOther;
-    if (g_fired) {
-        if (g_mode == kStoreFaultCrash || g_mode == kStoreFaultPowerLoss || g_mode == kStoreFaultCrashState)
-            return CallOutcome::kFailDead;
-        if (g_mode == kStoreFaultWritesFail && writes) return CallOutcome::kFailDead;
-        return CallOutcome::kProceed;
-    }
-    if (g_failAt > 0 && g_calls >= g_failAt && (g_calls == g_failAt || g_mode == kStoreFaultWritesFail)) {
-        if (g_mode == kStoreFaultWritesFail && !writes) return CallOutcome::kProceed;
-        g_fired = true;
-        if (g_mode == kStoreFaultPowerLoss || g_mode == kStoreFaultCrashState) {
-            PowerLossApply();
-            return CallOutcome::kFailDead;
-        }
-        return CallOutcome::kFailFirst;
-    }
-    return CallOutcome::kProceed;
-}
-
-// The reason a failure of the fault hook gives: an I/O error, or a full disk
-// in the mode where writes fail.
-int FaultError() { return g_mode == kStoreFaultWritesFail ? ENOSPC : EIO; }
-
-// NextWriteCall, with a failure of the hook noted for the call.
-bool CallMayProceed(const char* what, const std::string& path, CallKind kind = CallKind::kOther) {
-    if (NextWriteCall(kind) == CallOutcome::kProceed) return true;
-    Failed(what, path, FaultError());
-    return false;
+    StoreNoteReadFailure(what, path.c_str(), error);
 }
 
 bool IsWriteMode(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
@@ -216,7 +100,7 @@ CheckedStream g_checked;
 // The path of a tracked stream while a change keeps what is written, else null.
 const Stream* TrackedStream(FILE* file) {
     if (file && file == g_checked.file) return g_checked.stream;
-    if (!Change().defersSyncs()) return nullptr;
+    if (!StoreChangeDefersSyncs()) return nullptr;
     auto it = g_streams.find(file);
     if (it == g_streams.end() || !it->second.tracked) return nullptr;
     struct stat st;
@@ -250,56 +134,21 @@ std::string PathOf(FILE* file) {
     return it == g_streams.end() ? std::string() : it->second.path;
 }
 
-// The folders that hold the files a batch opens for writing, by their host
-// path: opened once each while the batch is open (a batch of a thousand new
-// files in one folder walks to it once), since inside a batch only the
-// layer changes the working folder's names. Each is dropped when the layer
-// renames or removes a folder, and all when the batch ends or the working
-// folder is another one.
-struct FolderCache {
-    bool on = false;
-    dev_t device = 0;  // the working folder's, when the folders were opened (a memo of this run)
-    ino_t inode = 0;
-    std::map<std::string, int> folders;
-    void Clear() {
-        for (auto& [host, fd] : folders) close(fd);
-        folders.clear();
-    }
-};
-FolderCache g_folderCache;
-constexpr std::size_t kCachedFoldersMax = 64;
-
-void ForgetCachedFolders() {
-    if (!g_folderCache.folders.empty()) g_folderCache.Clear();
+// The same without a copy, for a call that names it only when it fails.
+const char* PathNameOf(FILE* file) {
+    auto it = g_streams.find(file);
+    return it == g_streams.end() ? "" : it->second.path.c_str();
 }
 
-std::string HostOf(const char* path) {
-    std::string host;
-    if (!path || !TranslatePlatformPath(path, &host)) return {};
-    return host;
-}
-
-// The host path of a name the layer makes itself (taken as spelled).
-std::string OwnHostOf(const char* path) {
-    std::string host;
-    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
-    return host;
-}
-
-// Every sync of the layer: a counted write-side call that flushes the stream
-// and then, unless disk syncs are off, waits for the disk. A null stream (a
-// file that would not open) fails after being counted. The journal of an
-// open change reaches the disk before any file it protects does, and a
-// journal removed since the last change before anything else.
+// Every sync of the layer: a write-side call that flushes the stream and
+// then, unless disk syncs are off, waits for the disk. A null stream (a
+// file that would not open) fails. The journal of an open change reaches
+// the disk before any file it protects does, and a journal removed since
+// the last change before anything else.
 int SyncFile(FILE* file, const std::string& path) {
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
-    ++g_syncs;
-    if (!CallMayProceed("syncing", path)) return 0;
-    if (!file || fflush(file) != 0) return Failed("syncing", path, errno);
-    if (g_diskSyncs && fdatasync(fileno(file)) != 0) return Failed("syncing", path, errno);
-    if (PowerLossActive()) PowerLossSynced(fileno(file));
-    return 1;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
+    return DiskSync(file, path.c_str());
 }
 
 // The size of the source of a copy, opened for reading: false when it is not
@@ -314,419 +163,79 @@ bool RegularFileSize(FILE* file, uint64_t* size) {
 // Renames without the change's hooks before it (the caller ran them); with
 // toAsSpelled the new name is the caller's own, taken as spelled.
 int RenameNow(const char* from, const char* to, bool toAsSpelled = false) {
-    if (!CallMayProceed("renaming", from)) return 0;
-    std::string lossFrom, lossTo;
-    if (PowerLossActive()) {
-        lossFrom = HostOf(from);
-        lossTo = toAsSpelled ? OwnHostOf(to) : HostOf(to);
-        PowerLossBeforeRename(lossFrom, lossTo);
-    }
     // The names as the change's hook found them just before, when it did.
     std::string hostFrom, hostTo;
     int named = -1;
-    const bool found = Change().callHost(from, false, &hostFrom, &named) &&
-                       Change().callHost(to, toAsSpelled, &hostTo, &named);
-    if ((found         ? PlatformRenameHosts(hostFrom.c_str(), hostTo.c_str())
-         : toAsSpelled ? PlatformRenameAsSpelled(from, to)
-                       : PlatformRename(from, to)) != 0)
-        return Failed("renaming", from, errno);
-    if (PowerLossActive()) PowerLossRenamed(lossFrom, lossTo);
-    // The folders a batch opened: a renamed folder is no longer where its
-    // path leads.
-    if (!g_folderCache.folders.empty()) {
-        struct stat st;
-        const std::string moved = found ? hostTo : HostOf(to);
-        if (moved.empty() || lstat(moved.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) ForgetCachedFolders();
-    }
+    const bool found = StoreChangeCallHost(from, false, &hostFrom, &named) &&
+                       StoreChangeCallHost(to, toAsSpelled, &hostTo, &named);
+    if (!DiskRename(from, to, toAsSpelled, found ? &hostFrom : nullptr, found ? &hostTo : nullptr)) return 0;
     // Streams open below a renamed folder follow it.
     const std::string fromPrefix = std::string(from) + "/";
     for (auto& [file, stream] : g_streams)
         if (stream.path.compare(0, fromPrefix.size(), fromPrefix) == 0)
             stream.path = std::string(to) + stream.path.substr(std::strlen(from));
-    return Change().afterRename(from, to);
+    return StoreChangeAfterRename(from, to);
 }
 
 int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
-    if (!Change().beforeRename(from, to)) return 0;
+    if (!StoreChangeBeforeRename(from, to)) return 0;
     return RenameNow(from, to, toAsSpelled);
-}
-
-// ---- Opens for writing ----
-// A file is opened for writing by its name inside the open folder that holds
-// it, never through a link at that name (which could lead anywhere, outside
-// the working folder too, and which no journal keeps) and only when a plain
-// file stands there. The folders of the path are the ones the path names
-// (a folder that is a link, as the database's folder on another disk, is
-// one the change records and recovery follows). A name the open may make is
-// made with O_CREAT | O_EXCL, so that what is made is always a new file of
-// the layer's own.
-
-struct WriteOpen {
-    int fd = -1;
-    bool created = false;  // the open made the name
-    bool looked = false;   // st holds what the descriptor is (an open of a file already there)
-    struct stat st {};
-    bool remade = false;            // a file left at the layer's own name was removed first, then made afresh
-    const char* refusal = nullptr;  // why what stands at the name was refused (errno set too)
-    std::string linkRefused;        // why a folder of the path that is a link was not followed ("user/lists is ...")
-};
-
-// The parts of a host folder path inside the working folder, with "." and
-// ".." taken as words (as the platform resolves them): false for an
-// absolute path and for one that climbs out (the 1.x folder beside the
-// working folder), which keeps its own rules: its folder is opened by path.
-bool PartsInside(const std::string& folderHost, std::vector<std::string>* parts) {
-    if (folderHost.empty() || folderHost[0] == '/') return false;
-    std::size_t from = 0;
-    while (from <= folderHost.size()) {
-        std::size_t slash = folderHost.find('/', from);
-        if (slash == std::string::npos) slash = folderHost.size();
-        const std::string part = folderHost.substr(from, slash - from);
-        from = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts->empty()) return false;
-            parts->pop_back();
-            continue;
-        }
-        parts->push_back(part);
-    }
-    return true;
-}
-
-// The text of the link name in the open folder ("" when it has none).
-std::string LinkText(int folder, const std::string& name) {
-    std::string text(4096, '\0');
-    const ssize_t got = readlinkat(folder, name.c_str(), text.data(), text.size());
-    text.resize(got > 0 && static_cast<std::size_t>(got) < text.size() ? static_cast<std::size_t>(got) : 0);
-    return text;
-}
-
-// Opens the folder a file to be written lies in (host: the folder's host
-// path). One inside the working folder is walked to from the working
-// folder one part at a time, never through a link, but for a link that
-// stands in the working folder itself (the "user" folder kept on another
-// disk, the one kind of link the change records and its recovery follows),
-// and that one only as the change open now recorded it: a link below it
-// (a "user/lists" planted by an archive) is refused, with *linkRefused
-// naming it and saying why. Another folder (on a mapped drive, the 1.x
-// folder beside the working folder) is opened by its path. The descriptor,
-// to be closed by the caller unless *cached says it is the batch's own
-// (kept in g_folderCache, closed when the cache is), or -1 with errno set.
-int OpenWriteFolder(const std::string& folderHost, std::string* linkRefused, bool* cached) {
-    *cached = false;
-    std::vector<std::string> parts;
-    if (!PartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string key;
-    for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
-    if (g_folderCache.on && !parts.empty()) {
-        // The folders kept are those of the working folder they were
-        // walked from: another one (the process moved) starts afresh.
-        struct stat here;
-        if (stat(".", &here) != 0) return -1;
-        if (here.st_dev != g_folderCache.device || here.st_ino != g_folderCache.inode) {
-            g_folderCache.Clear();
-            g_folderCache.device = here.st_dev;
-            g_folderCache.inode = here.st_ino;
-        }
-        if (const auto it = g_folderCache.folders.find(key); it != g_folderCache.folders.end()) {
-            *cached = true;
-            return it->second;
-        }
-    }
-    int at = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0 || parts.empty()) return at;
-    std::string walked;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-            const int error = errno;
-            struct stat st;
-            const bool link = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            if (link && i == 0 && Change().followsLink(part.c_str(), LinkText(at, part).c_str())) {
-                next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            } else if (link) {
-                *linkRefused = walked + part + " " + (i == 0 ? kStoreRefusedChangedLink : kStoreRefusedFolderLink);
-                errno = ELOOP;
-            } else {
-                errno = error;
-            }
-        }
-        const int error = errno;
-        close(at);
-        if (next < 0) {
-            errno = error;
-            return -1;
-        }
-        at = next;
-        walked += part + "/";
-    }
-    if (g_folderCache.on) {
-        if (g_folderCache.folders.size() >= kCachedFoldersMax) g_folderCache.Clear();
-        g_folderCache.folders.emplace(key, at);
-        *cached = true;
-    }
-    return at;
-}
-
-// Opens the name of host in its folder for writing with the stdio mode
-// ("r+b", "wb", "w+b", "a", ...). A mode that may make the file makes it when
-// no name is there. Where a plain file stands, "w" empties it and "a" appends
-// to it; at a name the layer makes for itself (own: a replacement's
-// temporary file, the journal's), the file left there by an earlier run is
-// removed and the file made anew instead, so that nothing written reaches
-// another name of that file (a hard link to it elsewhere). A link, a folder,
-// a pipe or a device at the name is refused, and never removed: the layer
-// makes none of them, and a name it cannot prove its own stays.
-WriteOpen OpenForWriting(const std::string& host, const char* mode, bool own) {
-    WriteOpen result;
-    const std::size_t slash = host.find_last_of('/');
-    const std::string folderHost = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
-    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") {
-        errno = EISDIR;
-        return result;
-    }
-    bool cached = false;
-    const int folder = OpenWriteFolder(folderHost, &result.linkRefused, &cached);
-    if (folder < 0) return result;
-    const bool plus = std::strchr(mode, '+') != nullptr;
-    const bool makes = mode[0] == 'w' || mode[0] == 'a';
-    const int access = (mode[0] == 'r' || plus ? O_RDWR : O_WRONLY) | (mode[0] == 'a' ? O_APPEND : 0) | O_NOFOLLOW |
-                       O_CLOEXEC;
-    auto refuse = [&](const char* why, int error) {
-        result.refusal = why;
-        errno = error;
-    };
-    // At most: make it, find a file left at the layer's own name and remove
-    // it, make it again.
-    for (int attempt = 0; attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
-        if (makes) {
-            // O_EXCL opens nothing that stands at the name (a pipe, a
-            // device, a link): what it opens is a plain file it just made.
-            result.fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL, 0666);
-            if (result.fd >= 0) {
-                result.created = true;
-                break;
-            }
-            if (errno != EEXIST) break;
-        }
-        struct stat st;
-        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && makes) continue;  // gone since: made next time
-            break;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            refuse(kStoreRefusedLink, ELOOP);
-            break;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            break;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            refuse(kStoreRefusedNotPlain, EINVAL);
-            break;
-        }
-        if (own && makes && !result.remade) {
-            if (PowerLossActive()) PowerLossBeforeNameChange(host);
-            if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
-            result.remade = true;
-            continue;
-        }
-        // O_NONBLOCK: a pipe swapped in at the name since it was looked at
-        // must not hold the open (it is refused below).
-        result.fd = openat(folder, name.c_str(), access | O_NONBLOCK | (mode[0] == 'w' ? O_TRUNC : 0));
-        if (result.fd < 0 && errno == ELOOP) refuse(kStoreRefusedLink, ELOOP);
-    }
-    const int error = errno;
-    if (!cached) close(folder);
-    errno = error;
-    if (result.fd < 0 || result.created) return result;
-    // What was opened is the plain file looked at (a name swapped for a
-    // pipe or a device in between is not written); its status flags are
-    // set again without O_NONBLOCK.
-    if (fstat(result.fd, &result.st) != 0 || !S_ISREG(result.st.st_mode) || fcntl(result.fd, F_SETFL, access) != 0) {
-        close(result.fd);
-        result.fd = -1;
-        refuse(kStoreRefusedNotPlain, EINVAL);
-        return result;
-    }
-    result.looked = true;
-    return result;
-}
-
-// A stream on a descriptor OpenForWriting gave (closed when no stream can
-// be made). The layer's write streams are binary (CRLF is turned into LF
-// only where text is read).
-FILE* StreamOn(int fd, const char* mode) {
-    std::string fdMode;
-    for (const char* m = mode; *m; ++m)
-        if (*m != 't') fdMode += *m;
-    FILE* file = fdopen(fd, fdMode.c_str());
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
 }
 
 // Opens a store stream through the platform's open: a write-side call when
 // the mode writes, unbuffered, and (for tracked streams) kept by an open
-// change.
+// change. A file is opened for writing by its name inside its folder, never
+// through a link at the name, and only where a plain file stands (see
+// files/disk/disk.h); own: the layer's own name, made anew.
 FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*),
                  bool own = false) {
     if (!path || !mode) return nullptr;
-    Change().checkFolder();
-    const bool writes = IsWriteMode(mode);
-    bool created = false;
-    // The host path as the change's hook found it just before, when it did.
+    StoreChangeCheckFolder();
+    if (!IsWriteMode(mode)) {
+        if (tracked && !StoreChangeBeforeRead(path)) return nullptr;
+        errno = 0;
+        FILE* file = open(path, mode);
+        if (!file) {
+            if (errno != ENOENT && errno != ENOTDIR) ReadFailed("opening", path, errno);
+            return nullptr;
+        }
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        return file;
+    }
+    const bool asSpelled = open == PlatformCreateAsSpelled;
+    if (tracked && !StoreChangeBeforeOpen(path, mode, asSpelled)) return nullptr;
     std::string knownHost;
     int named = -1;
-    bool known = false;
-    bool missing = false;
-    if (!writes && tracked && !Change().beforeRead(path)) return nullptr;
-    if (writes) {
-        const bool asSpelled = open == PlatformCreateAsSpelled;
-        if (tracked && !Change().beforeOpen(path, mode, asSpelled)) return nullptr;
-        known = tracked && Change().callHost(path, asSpelled, &knownHost, &named);
-        // Only a 'w' or 'a' open can make the file (an "r+" one of a file
-        // that is not there fails): only then is its name looked for.
-        created = (mode[0] == 'w' || mode[0] == 'a') &&
-                  (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) == 0;
-        // An update of a file that the batch knows is there under no spelling
-        // (a store file of a new object, before it is made) opens nothing:
-        // the platform would look for it again under every other spelling.
-        missing = mode[0] == 'r' && tracked && !known && Change().nameKnown(path) == 0;
-        if (!CallMayProceed("opening", path, created ? CallKind::kCreate : CallKind::kOther)) return nullptr;
-        if (PowerLossActive()) {
-            const std::string host = HostOf(path);
-            if (created)
-                PowerLossBeforeNameChange(host);
-            else if (mode[0] == 'w')
-                PowerLossBeforeDataAt(host);
-        }
-    }
-    errno = missing ? ENOENT : 0;
-    FILE* file = nullptr;
-    WriteOpen opened;
-    std::string host;
-    if (!missing && !writes) {
-        file = known ? PlatformFopenHost(knownHost.c_str(), mode) : open(path, mode);
-    } else if (!missing) {
-        host = known ? knownHost : open == PlatformCreateAsSpelled ? OwnHostOf(path) : HostOf(path);
-        if (host.empty()) {
-            errno = ENOENT;  // a drive that is not mapped
-        } else {
-            opened = OpenForWriting(host, mode, own);
-            if (opened.fd >= 0) file = StreamOn(opened.fd, mode);
-        }
-    }
-    if (created || opened.created || opened.remade) Change().afterNameChange(path);
-    if (!file) {
-        // A file that is not there is no failure of the disk: the caller
-        // creates it, or asked whether it is there.
-        if (opened.refusal || !opened.linkRefused.empty()) {
-            const int error = errno;
-            FailedWith("opening", path, opened.refusal ? opened.refusal : opened.linkRefused);
-            errno = error;
-        } else if (writes && errno != ENOENT) {
-            Failed("opening", path, errno);
-        }
-        if (!writes && errno != ENOENT && errno != ENOTDIR) ReadFailed("opening", path, errno);
-        return nullptr;
-    }
-    // Every write is flushed at once; without a buffer nothing of a failed
-    // write can reach the file later, at close.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    if (writes) {
-        Register(file, path, mode, tracked, opened.looked ? &opened.st : nullptr);
-        if ((opened.created || opened.remade) && PowerLossActive()) PowerLossCreated(host);
-        if (!opened.created && !opened.remade && mode[0] == 'w' && PowerLossActive()) PowerLossCut(fileno(file), 0);
-    }
+    const bool known = tracked && StoreChangeCallHost(path, asSpelled, &knownHost, &named);
+    DiskOpen request;
+    request.path = path;
+    request.mode = mode;
+    request.own = own;
+    // Only a 'w' or 'a' open can make the file (an "r+" one of a file that
+    // is not there fails): only then is its name looked for.
+    request.creates = (mode[0] == 'w' || mode[0] == 'a') &&
+                      (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) ==
+                          0;
+    // An update of a file that the batch knows is there under no spelling
+    // (a store file of a new object, before it is made) opens nothing: the
+    // platform would look for it again under every other spelling.
+    request.absent = mode[0] == 'r' && tracked && !known && StoreChangeNameKnown(path) == 0;
+    if (!request.absent) request.host = known ? knownHost : asSpelled ? DiskOwnHostOf(path) : DiskHostOf(path);
+    request.followsLink = StoreChangeFollowsLink;
+    DiskOpened opened;
+    FILE* file = DiskOpenForWriting(request, &opened);
+    if (request.creates || opened.created || opened.remade) StoreChangeAfterNameChange(path);
+    if (file) Register(file, path, mode, tracked, opened.looked ? &opened.st : nullptr);
     return file;
 }
 
 int TruncateFile(FILE* file, int64_t length) {
     if (const Stream* stream = TrackedStream(file))
-        if (!Change().beforeTruncate(stream->path.c_str(), length, file)) return 0;
-    if (!CallMayProceed("cutting", PathOf(file))) return 0;
-    if (std::fflush(file) != 0) return Failed("cutting", PathOf(file), errno);
-    if (PowerLossActive()) PowerLossBeforeData(fileno(file));
-    if (ftruncate(fileno(file), static_cast<off_t>(length)) != 0) return Failed("cutting", PathOf(file), errno);
-    if (PowerLossActive()) PowerLossCut(fileno(file), length);
-    return 1;
+        if (!StoreChangeBeforeTruncate(stream->path.c_str(), length, file)) return 0;
+    return DiskTruncate(file, length, PathNameOf(file));
 }
 
 }  // namespace
-
-// ---- The change layer's hooks ----
-
-void StoreRegisterChangeHooks(const StoreChangeHooks* hooks) { g_change = hooks ? hooks : &kNoChangeLayer; }
-
-// ---- Fault hook ----
-
-void StoreFaultReset() {
-    ForgetCachedFolders();
-    g_calls = 0;
-    g_syncs = 0;
-    g_failAt = 0;
-    g_mode = 0;
-    g_partial = 0;
-    g_fired = false;
-    PowerLossStop();
-}
-
-void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
-    g_failAt = k > 0 ? g_calls + k : 0;
-    g_mode = mode;
-    g_partial = partialBytes;
-    g_fired = false;
-    if (mode == kStoreFaultPowerLoss && k > 0)
-        PowerLossStart();
-    else if (mode == kStoreFaultCrashState && k > 0)
-        PowerLossStartStates(g_crashSeed);
-    else
-        PowerLossStop();
-}
-
-void StoreFaultSetCrashSeed(uint64_t seed) { g_crashSeed = seed; }
-
-long StoreFaultCalls() { return g_calls; }
-
-long StoreFaultSyncs() { return g_syncs; }
-
-int StoreFaultFired() { return g_fired ? 1 : 0; }
-
-long StoreReadFailedCalls() { return g_readFailedCalls; }
-
-void StoreNoteReadFailure(const char* what, const char* path, int error) {
-    ReadFailed(what ? what : "reading", path ? path : "", error);
-}
-
-std::string StoreReadFailureSince(long mark) {
-    for (const Failure& failure : g_readFailures)
-        if (failure.number > mark) return failure.text;
-    return {};
-}
-
-void StoreNoteRefusal(const char* what, const char* path, const char* reason) {
-    FailedWith(what ? what : "changing", path ? path : "", reason ? reason : ReasonOf(0));
-}
-
-long StoreFailedCalls() { return g_failedCalls; }
-
-std::string StoreFailureSince(long mark) {
-    for (const Failure& failure : g_failures)
-        if (failure.number > mark) return failure.text;
-    return {};
-}
-
-void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
-
-bool StoreDiskSyncs() { return g_diskSyncs; }
 
 // ---- Streams ----
 
@@ -752,15 +261,6 @@ StoreStream StoreOpenAsSpelled(const char* path, const char* mode) {
 std::string StoreStreamPath(FILE* file) { return PathOf(file); }
 
 namespace {
-std::vector<void (*)(FILE*)> g_closeWatches;
-}  // namespace
-
-void StoreWatchCloses(void (*beforeClose)(FILE* file)) {
-    if (beforeClose && std::find(g_closeWatches.begin(), g_closeWatches.end(), beforeClose) == g_closeWatches.end())
-        g_closeWatches.push_back(beforeClose);
-}
-
-namespace {
 
 // Closes a stream of the layer, with its record (so that no later stream at
 // the same address is taken for it). A checked close (StoreClose) is a
@@ -771,7 +271,6 @@ namespace {
 // either case for a stream opened for writing.
 int CloseStream(FILE* file, bool checked) {
     if (!file) return 0;
-    for (void (*watch)(FILE*) : g_closeWatches) watch(file);
     std::string path;
     bool written = false;
     if (const auto it = g_streams.find(file); it != g_streams.end()) {
@@ -779,10 +278,7 @@ int CloseStream(FILE* file, bool checked) {
         written = true;
         g_streams.erase(it);
     }
-    const bool allowed = !checked || CallMayProceed("closing", path);
-    const int closed = std::fclose(file) == 0 ? 1 : 0;
-    if (allowed && !closed && (checked || written)) Failed("closing", path, errno);
-    return allowed && closed;
+    return DiskClose(file, path.c_str(), checked, written);
 }
 
 }  // namespace
@@ -804,17 +300,10 @@ void StoreStream::reset() { CloseStream(StoreStreamMaker::Take(*this), false); }
 
 int StoreRemove(const char* path) {
     if (!path) return 0;
-    if (!Change().beforeRemove(path)) return 0;
-    if (!CallMayProceed("removing", path)) return 0;
-    const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
-    if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
-    const int removed = PlatformRemove(path);
-    const int error = errno;
-    if (removed == 0 && PowerLossActive()) PowerLossRemoved(lossHost);
-    Change().afterNameChange(path);
-    // A file that is not there is no failure of the disk (the caller's 0 says it).
-    if (removed != 0) return error == ENOENT ? 0 : Failed("removing", path, error);
-    return 1;
+    if (!StoreChangeBeforeRemove(path)) return 0;
+    const int removed = DiskRemove(path);
+    StoreChangeAfterNameChange(path);
+    return removed;
 }
 
 int StoreRename(const char* from, const char* to) {
@@ -829,33 +318,20 @@ int StoreRenameAsSpelled(const char* from, const char* to) {
 
 int StoreMakeFolder(const char* path) {
     if (!path) return 0;
-    if (!Change().beforeMakeFolder(path)) return 0;
-    if (!CallMayProceed("making the folder", path, CallKind::kCreate)) return 0;
-    if (StoreFileExists(path)) return 1;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostOf(path));
-    errno = 0;
-    const BOOL made = CreateDirectoryA(path, nullptr);
-    const int error = errno;
-    Change().afterNameChange(path);
-    if (!made) return Failed("making the folder", path, error);
-    if (PowerLossActive()) PowerLossCreated(HostOf(path));
-    return 1;
+    if (!StoreChangeBeforeMakeFolder(path)) return 0;
+    // A name there already: nothing is made (still one write-side call).
+    const bool there = StoreFileExists(path) != 0;
+    const int made = DiskMakeFolder(path, there);
+    if (!there) StoreChangeAfterNameChange(path);
+    return made;
 }
 
 int StoreRemoveFolder(const char* path) {
     if (!path) return 0;
-    if (!Change().beforeRemoveFolder(path)) return 0;
-    if (!CallMayProceed("removing the folder", path)) return 0;
-    const std::string lossHost = PowerLossActive() ? HostOf(path) : std::string();
-    if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
-    errno = 0;
-    ForgetCachedFolders();
-    const BOOL removed = RemoveDirectoryA(path);
-    const int error = errno;
-    if (removed && PowerLossActive()) PowerLossRemoved(lossHost);
-    Change().afterNameChange(path);
-    if (!removed) return error == ENOENT ? 0 : Failed("removing the folder", path, error);
-    return 1;
+    if (!StoreChangeBeforeRemoveFolder(path)) return 0;
+    const int removed = DiskRemoveFolder(path);
+    StoreChangeAfterNameChange(path);
+    return removed;
 }
 
 namespace {
@@ -907,8 +383,8 @@ int StoreSyncPath(const char* path) {
 int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
     // The journal (and a removal of one) first, as before every sync: no
     // write-back of a file it protects starts before it is on the disk.
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
     // A group of files at a time, so that a batch of thousands does not hold
     // more files open than the process may.
     constexpr std::size_t kGroup = 128;
@@ -919,7 +395,7 @@ int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
         for (std::size_t i = first; i < end; ++i) {
             files.emplace_back(PlatformFopen(paths[i].c_str(), "rb"));
             // Only a hint: what it does not start, the sync below writes.
-            if (g_diskSyncs && files.back()) PlatformStartWriteBack(files.back().get());
+            if (StoreDiskSyncs() && files.back()) PlatformStartWriteBack(files.back().get());
         }
         for (std::size_t i = first; i < end; ++i)
             if (!SyncFile(files[i - first].get(), paths[i])) return 0;
@@ -932,116 +408,49 @@ int StoreSyncFolder(const char* path) {
     // The journal first, as before a file's sync: a folder's sync makes the
     // names in it durable, the journal's own among them, which must never
     // stand over bytes that are not on the disk yet.
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
-    ++g_syncs;
-    if (!CallMayProceed("syncing the folder", path)) return 0;
-    const std::string host = HostOf(path);
-    const int fd = host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Failed("syncing the folder", path, errno);
-    const bool synced = !g_diskSyncs || fsync(fd) == 0;
-    if (!synced) Failed("syncing the folder", path, errno);
-    close(fd);
-    if (synced && PowerLossActive()) PowerLossFolderSynced(host);
-    return synced ? 1 : 0;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
+    return DiskSyncFolder(path);
 }
-
-namespace {
-
-// The path of a name in an open folder as the power-loss model looks it up.
-std::string HostAt(int folder, const char* name) {
-    std::string host = "/proc/self/fd/";
-    host += std::to_string(folder);
-    if (name) {
-        host += '/';
-        host += name;
-    }
-    return host;
-}
-
-}  // namespace
 
 StoreStream StoreOpenAt(int folder, const char* name, const char* mode, const char* path) {
     if (folder < 0 || !name || !mode || (std::strcmp(mode, "r+b") != 0 && std::strcmp(mode, "w+b") != 0)) return {};
-    const bool create = mode[0] == 'w';
-    if (!CallMayProceed("opening", path ? path : name, create ? CallKind::kCreate : CallKind::kOther)) return {};
-    if (create && PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
-    // Never through a link; O_NONBLOCK so that a planted pipe or device does
-    // not hold the open, which then refuses anything but a plain file.
-    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
-    const int fd = openat(folder, name, flags, 0666);
-    if (fd < 0) {
-        if (errno != ENOENT) Failed("opening", path ? path : name, errno);
-        return {};
-    }
-    struct stat st;
-    FILE* file = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, O_RDWR) == 0) file = fdopen(fd, "r+b");
-    if (!file) {
-        close(fd);
-        Failed("opening", path ? path : name, EINVAL);
-        return {};
-    }
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    FILE* file = DiskOpenAt(folder, name, mode[0] == 'w', path);
+    if (!file) return {};
     Register(file, path ? path : name, "r+b", false);
-    if (create && PowerLossActive()) PowerLossCreated(HostAt(folder, name));
     return StoreStreamMaker::Adopt(file);
 }
 
 int StoreRemoveAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
-    if (!CallMayProceed("removing", path ? path : name)) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
-    if (unlinkat(folder, name, 0) != 0) return errno == ENOENT ? 0 : Failed("removing", path ? path : name, errno);
-    return 1;
+    return DiskRemoveAt(folder, name, path);
 }
 
 int StoreMakeFolderAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
-    if (!CallMayProceed("making the folder", path ? path : name, CallKind::kCreate)) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
-    if (mkdirat(folder, name, 0777) != 0) {
-        struct stat st;
-        if (errno == EEXIST && fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return 1;
-        return Failed("making the folder", path ? path : name, errno);
-    }
-    if (PowerLossActive()) PowerLossCreated(HostAt(folder, name));
-    return 1;
+    return DiskMakeFolderAt(folder, name, path);
 }
 
 int StoreRemoveFolderAt(int folder, const char* name, const char* path) {
     if (folder < 0 || !name) return 0;
-    if (!CallMayProceed("removing the folder", path ? path : name)) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
-    ForgetCachedFolders();
-    if (unlinkat(folder, name, AT_REMOVEDIR) != 0)
-        return errno == ENOENT ? 0 : Failed("removing the folder", path ? path : name, errno);
-    return 1;
+    return DiskRemoveFolderAt(folder, name, path);
 }
 
 int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) {
     if (fromFolder < 0 || toFolder < 0 || !fromName || !toName) return 0;
-    if (!CallMayProceed("renaming", path ? path : fromName)) return 0;
-    if (PowerLossActive()) PowerLossBeforeRename(HostAt(fromFolder, fromName), HostAt(toFolder, toName));
-    ForgetCachedFolders();
-    if (renameat(fromFolder, fromName, toFolder, toName) != 0) return Failed("renaming", path ? path : fromName, errno);
-    return 1;
+    return DiskRenameAt(fromFolder, fromName, toFolder, toName, path);
 }
 
 int StoreSyncFolderAt(int folder, const char* path) {
     if (folder < 0) return 0;
-    Change().beforeDurable();
-    if (!Change().beforeSync()) return 0;
-    ++g_syncs;
-    if (!CallMayProceed("syncing the folder", path ? path : ".")) return 0;
-    if (g_diskSyncs && fsync(folder) != 0) return Failed("syncing the folder", path ? path : ".", errno);
-    if (PowerLossActive()) PowerLossFolderSynced(HostAt(folder, nullptr));
-    return 1;
+    StoreChangeBeforeDurable();
+    if (!StoreChangeBeforeSync()) return 0;
+    return DiskSyncFolderAt(folder, path);
 }
 
 int StoreFileExists(const char* path) {
     if (!path) return 0;
-    if (const int known = Change().nameKnown(path); known >= 0) return known;
+    if (const int known = StoreChangeNameKnown(path); known >= 0) return known;
     return PlatformNameExists(path, false) ? 1 : 0;
 }
 
@@ -1076,37 +485,16 @@ namespace {
 int WriteHere(FILE* file, const void* buffer, std::size_t size, int64_t placed) {
     if (!file || (!buffer && size)) return 0;
     clearerr(file);
-    if (const Stream* stream = TrackedStream(file)) {
+    const Stream* stream = TrackedStream(file);
+    if (stream) {
         const off_t here = stream->append ? -1 : placed >= 0 ? static_cast<off_t>(placed) : ftello(file);
         const int64_t at = here >= 0 ? static_cast<int64_t>(here) : StoreFileLength(file);
-        if (at < 0 || !Change().beforeWrite(stream->path.c_str(), at, size, file)) return 0;
+        if (at < 0 || !StoreChangeBeforeWrite(stream->path.c_str(), at, size, file)) return 0;
         // Back where the write goes, when the hook moved the stream (it
         // reads through it in positioned reads, which leave it in place).
         if (here >= 0 && ftello(file) != here && !SeekTo(file, here)) return 0;
     }
-    const CallOutcome outcome = NextWriteCall(CallKind::kWrite);
-    if (outcome != CallOutcome::kFailDead && PowerLossActive()) PowerLossBeforeData(fileno(file));
-    switch (outcome) {
-        case CallOutcome::kProceed:
-            errno = 0;
-            if (size && std::fwrite(buffer, 1, size, file) != size) return Failed("writing", PathOf(file), errno);
-            if (std::fflush(file) != 0 || ferror(file)) return Failed("writing", PathOf(file), errno);
-            if (PowerLossActive()) {
-                const off_t end = ftello(file);
-                if (end >= 0)
-                    PowerLossWrote(fileno(file), static_cast<int64_t>(end) - static_cast<int64_t>(size), buffer, size);
-            }
-            return 1;
-        case CallOutcome::kFailFirst: {
-            // The failing write got only its first bytes into the file.
-            std::size_t part = std::min(g_partial, size);
-            if (part) std::fwrite(buffer, 1, part, file);
-            std::fflush(file);
-            return Failed("writing", PathOf(file), FaultError());
-        }
-        case CallOutcome::kFailDead: return Failed("writing", PathOf(file), FaultError());
-    }
-    return 0;
+    return DiskWrite(file, buffer, size, stream ? stream->path.c_str() : PathNameOf(file));
 }
 
 }  // namespace
@@ -1453,12 +841,12 @@ namespace {
 // would keep the bytes of the file it leads to, which recovery does not
 // follow. Refused either way, before anything is made.
 bool RefusedAsLink(const char* what, const char* path) {
-    const std::string host = HostOf(path);
+    const std::string host = DiskHostOf(path);
     struct stat st;
     if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
     struct stat led;
     if (stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
-    FailedWith(what, path, kStoreRefusedLink);
+    DiskFailedWith(what, path, kStoreRefusedLink);
     errno = ELOOP;
     return true;
 }
@@ -1467,10 +855,10 @@ bool RefusedAsLink(const char* what, const char* path) {
 
 FILE* StoreBeginReplace(StoreReplacement* replacement, const char* destination, const char* tempPath) {
     if (!replacement || !destination || replacement->file) return nullptr;
-    if (!Change().keeps(destination) && RefusedAsLink("replacing", destination)) return nullptr;
+    if (!StoreChangeKeeps(destination) && RefusedAsLink("replacing", destination)) return nullptr;
     replacement->destination = destination;
     replacement->temporary = tempPath ? std::string(tempPath) : std::string(destination) + ".tmp";
-    if (!Change().beforeReplace(destination, replacement->temporary.c_str())) return nullptr;
+    if (!StoreChangeBeforeReplace(destination, replacement->temporary.c_str())) return nullptr;
     // The temporary file is the layer's own name: made as spelled, never
     // looked for under another letter case.
     replacement->file = StoreStreamMaker::Adopt(
@@ -1485,7 +873,7 @@ namespace {
 // folder; alone, the new bytes are synced before the rename, so that the
 // file is old or new whatever happens.
 bool PutInPlace(StoreReplacement* replacement, FILE* file, bool keepOpen) {
-    const bool deferred = Change().defersSyncs() && Change().keeps(replacement->destination.c_str());
+    const bool deferred = StoreChangeDefersSyncs() && StoreChangeKeeps(replacement->destination.c_str());
     bool ok = deferred || SyncFile(file, PathOf(file));
     if (!keepOpen && !CloseStream(file, true)) ok = false;
     if (!ok || !RenameFile(replacement->temporary.c_str(), replacement->destination.c_str())) return false;
@@ -1531,16 +919,14 @@ void StoreAbortReplace(StoreReplacement* replacement) {
 // ---- Batches ----
 
 int StoreBeginBatch() {
-    if (!Change().beginBatch()) return 0;
-    g_folderCache.Clear();
-    g_folderCache.on = true;
+    if (!StoreChangeBeginBatch()) return 0;
+    DiskKeepFolders(true);
     return 1;
 }
 
 int StoreEndBatch() {
-    const int ok = Change().endBatch();
-    g_folderCache.Clear();
-    g_folderCache.on = false;
+    const int ok = StoreChangeEndBatch();
+    DiskKeepFolders(false);
     return ok;
 }
 
@@ -1572,7 +958,7 @@ int StoreCreateIfMissing(const char* path, const void* bytes, std::size_t size, 
     if (opened) opened->reset();
     if (!path || (!bytes && size)) return 0;
     if (StoreFileExists(path)) return -1;
-    if (Change().defersSyncs() && Change().keeps(path)) {
+    if (StoreChangeDefersSyncs() && StoreChangeKeeps(path)) {
         // Inside a change the journal knows the file was not there: a crash
         // or a rollback removes it, so it is written in its place at once,
         // under the name as spelled (no other spelling of it is there).

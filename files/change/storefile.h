@@ -1,8 +1,12 @@
-// The one layer through which every store of the user database writes its
-// files: positioned reads and checked writes, overwrites that undo themselves,
-// the shift-down delete, whole-file replacement by rename, create-if-missing and
-// the checked copy. It also holds the fault hook with which the tests make any
-// write-side call fail, as after an I/O error, a full disk or a crash.
+// The face of the change layer: the one layer through which every store of
+// the user database writes its files. Positioned reads and checked writes,
+// overwrites that undo themselves, the shift-down delete, whole-file
+// replacement by rename, create-if-missing, the checked copy and the
+// batches. Each write-side call first runs the change layer's step for it
+// (storechange.h: what a change keeps, the journal written and synced
+// before what it protects, the names looked at), then makes the call on the
+// disk of files/disk/disk.h (the fault disk of the tests, faultdisk.h, when
+// one is put in front), whose failure notes it shares.
 #pragma once
 
 #include <algorithm>
@@ -13,164 +17,8 @@
 #include <string>
 #include <vector>
 
-// ---- Fault hook (tests) -----------------------------------------------------
-// Write-side calls are: open for writing or update, write (with its flush),
-// cut, sync (of a file or a folder), close, rename, remove, and make or remove
-// a folder. Each one is counted; an armed fault makes the k-th call (1-based,
-// counted from the last reset) fail. A failing write puts only its first
-// `partialBytes` bytes into the file.
-
-enum StoreFaultMode {
-    kStoreFaultSingle = 1,  // only the k-th call fails; later calls work
-    kStoreFaultCrash = 2,   // the k-th call and every later one fail and write nothing
-    // A crash that also loses what the disk was not sure to hold: when the
-    // k-th call comes, every file of the working folder goes back to its
-    // bytes at its last sync and every folder to its names at its last sync
-    // (what was there when the fault was armed counts as synced); then, as
-    // in a crash, that call and every later one fail.
-    kStoreFaultPowerLoss = 3,
-    // A full disk: from the k-th call on, every write and every creation of
-    // a file or folder fails (the first one with its partial bytes), while
-    // cuts, removals, renames, syncs and closes still work.
-    kStoreFaultWritesFail = 4,
-    // A power loss that leaves one of the states a POSIX disk may show
-    // (files/disk/powerloss.h): every write, cut, creation, removal and rename
-    // since the last sync that bounds it survives or not, each on its own
-    // (a file's pages each as after some of its writes), drawn from the seed
-    // of StoreFaultSetCrashSeed; then, as in a crash, that call and every
-    // later one fail.
-    kStoreFaultCrashState = 5,
-};
-// The seed from which the next armed kStoreFaultCrashState draws its state.
-void StoreFaultSetCrashSeed(uint64_t seed);
-
-// Clears the armed fault and the call counter.
-void StoreFaultReset();
-// Arms a fault at the k-th write-side call from now on the counter (k >= 1).
-void StoreFaultArm(long k, int mode, std::size_t partialBytes);
-// Number of write-side calls made since the last reset.
-long StoreFaultCalls();
-// Number of those calls that were syncs of a file to the disk (they cost far
-// more than the others).
-long StoreFaultSyncs();
-// 1 when the armed fault has fired.
-int StoreFaultFired();
-
-// ---- The change layer's hooks ---------------------------------------------------
-// The change layer (storechange) stands above this layer and keeps what the
-// write-side calls change while a change or a batch is open. It registers
-// these hooks here when the program starts (and again whenever a change
-// begins or recovery runs), so this layer never calls up to it; every call
-// on a path runs its hook first. Without a registered table nothing is kept,
-// no change can be open, and a batch cannot begin.
-struct StoreChangeHooks {
-    // Before the first open of a store file in a working folder.
-    void (*checkFolder)();
-    // Before a write-side call on a path: 0 when what the call may change
-    // cannot be kept, and the call must then fail without changing anything.
-    // beforeOpen's asSpelled: the open takes the name as spelled (a name
-    // the layer makes itself, or one found under no spelling just before).
-    int (*beforeOpen)(const char* path, const char* mode, bool asSpelled);
-    // A write or a cut through the layer's stream file (on path).
-    int (*beforeWrite)(const char* path, int64_t offset, std::size_t size, FILE* file);
-    int (*beforeTruncate)(const char* path, int64_t length, FILE* file);
-    int (*beforeRemove)(const char* path);
-    int (*beforeRename)(const char* from, const char* to);
-    int (*beforeMakeFolder)(const char* path);
-    int (*beforeRemoveFolder)(const char* path);
-    int (*beforeReplace)(const char* destination, const char* temporary);
-    // After a rename (1, or 0 when the rename could not be made durable).
-    int (*afterRename)(const char* from, const char* to);
-    // After a call that may have made or removed the file or folder path.
-    void (*afterNameChange)(const char* path);
-    // Before a sync of a file of the working folder, and before any sync.
-    int (*beforeSync)();
-    void (*beforeDurable)();
-    // Whether a change keeps what the layer changes now.
-    bool (*defersSyncs)();
-    // Whether a name is there as the change layer knows it (1 or 0; -1:
-    // ask the disk). Inside a batch only the layer changes the names of the
-    // working folder, and it answers from what it has looked at since.
-    int (*nameKnown)(const char* path);
-    // The host path that the hook before the call under way found for path
-    // (asSpelled: the call takes the name as spelled), so that the call does
-    // not look the name up again: true, with *named 1 when the name is there,
-    // 0 when it is not, -1 when that was not looked at; false when the call
-    // must look it up itself.
-    bool (*callHost)(const char* path, bool asSpelled, std::string* host, int* named);
-    // StoreBeginBatch / StoreEndBatch.
-    int (*beginBatch)();
-    int (*endBatch)();
-    // Whether what a call on path changes is kept by the change open now
-    // (false for a path outside the working folder): a replacement of a
-    // file that no change keeps syncs its new file and its folder itself.
-    bool (*keeps)(const char* path);
-    // Whether a write may go through folder, a link in the working folder
-    // itself whose text is text: false when the change open now keeps what
-    // is written behind it and recorded that link with another text, or
-    // found a plain folder there (recovery follows only the link recorded).
-    bool (*followsLink)(const char* folder, const char* text);
-    // Before an open for reading of a path: what a batch holds for it is
-    // written first (0 when that failed: the open fails).
-    int (*beforeRead)(const char* path);
-};
-// Puts the change layer's table in place (null: none).
-void StoreRegisterChangeHooks(const StoreChangeHooks* hooks);
-
-// ---- What failed ----------------------------------------------------------------
-// Every write-side call that fails is noted with its file and the system's
-// reason (a failure made by the fault hook reads as an I/O error, and in the
-// mode where writes fail as a full disk), so that a caller can tell the user
-// what went wrong, and tell a refusal (bad data, nothing tried) from a
-// failure of the disk.
-
-// A call refused before it changed anything, because of what stands at its
-// name (a link, something other than a plain file) or of a path the change
-// cannot keep: noted as a failed call with its reason ("opening
-// user/instr.bin: <reason>"), by this layer or the change layer above it.
-void StoreNoteRefusal(const char* what, const char* path, const char* reason);
-// The reasons of such refusals, as the notes give them.
-inline constexpr char kStoreRefusedLink[] =
-    "a link stands at that name, and no file is written through a link (put the file itself there, or move the "
-    "link away)";
-// Said after the folder of the path that is a link ("user/lists is a link,
-// ..."): a folder below the working folder's own that is a link.
-inline constexpr char kStoreRefusedFolderLink[] =
-    "is a link, and nothing is written through a link below the working folder's own folders (put the folder "
-    "itself there, or move the link away)";
-// Said after a link in the working folder itself that the change open now
-// recorded otherwise (or found a plain folder at its name).
-inline constexpr char kStoreRefusedChangedLink[] =
-    "is another link than the one the change recorded when it began to write behind it (put the link back as it "
-    "was)";
-inline constexpr char kStoreRefusedNotPlain[] = "something other than a plain file stands at that name (move it away)";
-
-// The number of write-side calls that failed since the process started.
-long StoreFailedCalls();
-// The first failure noted after `mark` (a value of StoreFailedCalls): "<what>
-// <path>: <reason>" ("writing user/mp.bin: No space left on device"), or ""
-// when none failed since (the latest 64 are kept).
-std::string StoreFailureSince(long mark);
-// The same for the read side: an open for reading that failed for another
-// reason than a missing file, a read that the system failed ("reading
-// user/us_alpha.bin: Input/output error"). Not counted above: a store that
-// could not read is no failed write, but its caller may not take "not
-// found" for an answer then.
-long StoreReadFailedCalls();
-// A failed read of a store file by the layer above (a change keeping what it
-// is about to change): counted and kept as this layer's own failed reads.
-void StoreNoteReadFailure(const char* what, const char* path, int error);
-std::string StoreReadFailureSince(long mark);
-
-// ---- Disk syncs ---------------------------------------------------------------
-// Whether a sync of the layer waits until the file is on the disk (on unless
-// turned off). Only the test programs turn it off, so that a test does not
-// wait on the disk: a sync is then still a counted write-side call, which the
-// fault hook can make fail and StoreFaultSyncs counts, and it still flushes
-// the stream; only the wait for the disk is left out. The program, its tools
-// and the benchmarks keep it on.
-void StoreSetDiskSyncs(bool on);
-bool StoreDiskSyncs();
+#include "files/disk/disk.h"
+#include "files/disk/faultdisk.h"
 
 // ---- Streams ------------------------------------------------------------------
 
@@ -231,12 +79,6 @@ StoreStream StoreOpenAsSpelled(const char* path, const char* mode);
 // Closes a stream, checked: a write-side call, 1 or 0. The stream is empty
 // afterwards in either case (0 for an empty one, with no call).
 int StoreClose(StoreStream& stream);
-// A routine that holds writes meant for a stream in memory (for the length of
-// a batch) writes them through it before it closes: StoreClose first calls
-// each watch with the stream. Added once (a second add of the same watch is
-// ignored).
-void StoreWatchCloses(void (*beforeClose)(FILE* file));
-
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of

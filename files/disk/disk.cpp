@@ -1,0 +1,521 @@
+// The real disk: see files/disk/disk.h.
+#include "files/disk/disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/disk/pathparts.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
+
+namespace {
+
+bool g_diskSyncs = true;  // StoreSetDiskSyncs: whether a sync waits for the disk
+
+// ---- What failed ----
+
+struct Failure {
+    long number;
+    std::string text;
+};
+long g_failedCalls = 0;
+std::vector<Failure> g_failures;  // the latest, oldest first
+long g_readFailedCalls = 0;
+std::vector<Failure> g_readFailures;
+constexpr std::size_t kFailuresKept = 64;
+
+// The reason of a failed call: the system's text for its error. A call
+// that failed without one is not said to have met an I/O error.
+std::string ReasonOf(int error) { return error ? std::strerror(error) : "the system gave no reason"; }
+
+void Note(long* count, std::vector<Failure>* kept, const char* what, const std::string& path,
+          const std::string& reason) {
+    ++*count;
+    if (kept->size() >= kFailuresKept) kept->erase(kept->begin());
+    kept->push_back({*count, std::string(what) + " " + (path.empty() ? "a file" : path) + ": " + reason});
+}
+
+std::string Since(const std::vector<Failure>& kept, long mark) {
+    for (const Failure& failure : kept)
+        if (failure.number > mark) return failure.text;
+    return {};
+}
+
+const char* Said(const char* path, const char* name) { return path ? path : name ? name : ""; }
+
+// ---- The folders a batch walks to ----
+// By their host path; the working folder's identity tells another one (the
+// process moved) from the one they were walked from: a memo of this run.
+
+struct FolderCache {
+    bool on = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::map<std::string, int> folders;
+    void Clear() {
+        for (auto& [host, fd] : folders) close(fd);
+        folders.clear();
+    }
+};
+FolderCache g_folderCache;
+constexpr std::size_t kCachedFoldersMax = 64;
+
+// The text of the link name in the open folder ("" when it has none).
+std::string LinkText(int folder, const std::string& name) {
+    std::string text(4096, '\0');
+    const ssize_t got = readlinkat(folder, name.c_str(), text.data(), text.size());
+    text.resize(got > 0 && static_cast<std::size_t>(got) < text.size() ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
+// Opens the folder a file to be written lies in (host: the folder's host
+// path). One inside the working folder is walked to from the working
+// folder one part at a time, never through a link, but for a link that
+// stands in the working folder itself (the "user" folder kept on another
+// disk, the one kind of link the change records and its recovery follows),
+// and that one only as followsLink allows it: a link below it (a
+// "user/lists" planted by an archive) is refused, with *linkRefused naming
+// it and saying why. Another folder (on a mapped drive, the 1.x folder
+// beside the working folder) is opened by its path. The descriptor, to be
+// closed by the caller unless *cached says it is the batch's own, or -1
+// with errno set.
+int OpenWriteFolder(const std::string& folderHost, bool (*followsLink)(const char*, const char*),
+                    std::string* linkRefused, bool* cached) {
+    *cached = false;
+    std::vector<std::string> parts;
+    if (!PathPartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string key;
+    for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
+    if (g_folderCache.on && !parts.empty()) {
+        struct stat here;
+        if (stat(".", &here) != 0) return -1;
+        if (here.st_dev != g_folderCache.device || here.st_ino != g_folderCache.inode) {
+            g_folderCache.Clear();
+            g_folderCache.device = here.st_dev;
+            g_folderCache.inode = here.st_ino;
+        }
+        if (const auto it = g_folderCache.folders.find(key); it != g_folderCache.folders.end()) {
+            *cached = true;
+            return it->second;
+        }
+    }
+    int at = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0 || parts.empty()) return at;
+    std::string walked;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            const int error = errno;
+            struct stat st;
+            const bool link = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (link && i == 0 && followsLink && followsLink(part.c_str(), LinkText(at, part).c_str())) {
+                next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            } else if (link) {
+                *linkRefused = walked + part + " " + (i == 0 ? kStoreRefusedChangedLink : kStoreRefusedFolderLink);
+                errno = ELOOP;
+            } else {
+                errno = error;
+            }
+        }
+        const int error = errno;
+        close(at);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+        walked += part + "/";
+    }
+    if (g_folderCache.on) {
+        if (g_folderCache.folders.size() >= kCachedFoldersMax) g_folderCache.Clear();
+        g_folderCache.folders.emplace(key, at);
+        *cached = true;
+    }
+    return at;
+}
+
+// ---- Opens for writing ----
+// A file is opened for writing by its name inside the open folder that holds
+// it, never through a link at that name (which could lead anywhere, outside
+// the working folder too, and which no journal keeps) and only when a plain
+// file stands there. A name the open may make is made with O_CREAT | O_EXCL,
+// so that what is made is always a new file of the layer's own.
+
+struct WriteOpen {
+    int fd = -1;
+    const char* refusal = nullptr;  // why what stands at the name was refused (errno set too)
+    std::string linkRefused;        // why a folder of the path that is a link was not followed
+};
+
+// Opens the name of host in its folder for writing with the stdio mode. A
+// mode that may make the file makes it when no name is there. Where a plain
+// file stands, "w" empties it and "a" appends to it; at a name the layer
+// makes for itself (own), the file left there by an earlier run is removed
+// and the file made anew instead, so that nothing written reaches another
+// name of that file (a hard link to it elsewhere). A link, a folder, a pipe
+// or a device at the name is refused, and never removed: the layer makes
+// none of them, and a name it cannot prove its own stays.
+WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
+    WriteOpen result;
+    const std::string& host = request.host;
+    const char* mode = request.mode;
+    const std::size_t slash = host.find_last_of('/');
+    const std::string folderHost = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return result;
+    }
+    bool cached = false;
+    const int folder = OpenWriteFolder(folderHost, request.followsLink, &result.linkRefused, &cached);
+    if (folder < 0) return result;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    const bool makes = mode[0] == 'w' || mode[0] == 'a';
+    const int access = (mode[0] == 'r' || plus ? O_RDWR : O_WRONLY) | (mode[0] == 'a' ? O_APPEND : 0) | O_NOFOLLOW |
+                       O_CLOEXEC;
+    auto refuse = [&](const char* why, int error) {
+        result.refusal = why;
+        errno = error;
+    };
+    // At most: make it, find a file left at the layer's own name and remove
+    // it, make it again.
+    for (int attempt = 0; attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
+        if (makes) {
+            // O_EXCL opens nothing that stands at the name (a pipe, a
+            // device, a link): what it opens is a plain file it just made.
+            result.fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL, 0666);
+            if (result.fd >= 0) {
+                opened->created = true;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+        struct stat st;
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && makes) continue;  // gone since: made next time
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            refuse(kStoreRefusedLink, ELOOP);
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            break;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            refuse(kStoreRefusedNotPlain, EINVAL);
+            break;
+        }
+        if (request.own && makes && !opened->remade) {
+            if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
+            opened->remade = true;
+            continue;
+        }
+        // O_NONBLOCK: a pipe swapped in at the name since it was looked at
+        // must not hold the open (it is refused below).
+        result.fd = openat(folder, name.c_str(), access | O_NONBLOCK | (mode[0] == 'w' ? O_TRUNC : 0));
+        if (result.fd < 0 && errno == ELOOP) refuse(kStoreRefusedLink, ELOOP);
+    }
+    const int error = errno;
+    if (!cached) close(folder);
+    errno = error;
+    if (result.fd < 0 || opened->created) return result;
+    // What was opened is the plain file looked at (a name swapped for a
+    // pipe or a device in between is not written); its status flags are
+    // set again without O_NONBLOCK.
+    if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode) || fcntl(result.fd, F_SETFL, access) != 0) {
+        close(result.fd);
+        result.fd = -1;
+        refuse(kStoreRefusedNotPlain, EINVAL);
+        return result;
+    }
+    opened->looked = true;
+    return result;
+}
+
+// An unbuffered stream on a descriptor (closed when no stream can be made),
+// so that nothing of a failed write can reach the file later, at close. The
+// layer's write streams are binary (CRLF is turned into LF only where text
+// is read).
+FILE* StreamOn(int fd, const char* mode) {
+    std::string fdMode;
+    for (const char* m = mode; *m; ++m)
+        if (*m != 't') fdMode += *m;
+    FILE* file = fdopen(fd, fdMode.c_str());
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+FILE* RealOpenForWriting(const DiskOpen& request, DiskOpened* opened) {
+    *opened = DiskOpened{};
+    if (request.absent || request.host.empty()) {
+        errno = ENOENT;  // known absent, or on a drive that is not mapped
+        return nullptr;
+    }
+    const WriteOpen result = OpenForWriting(request, opened);
+    FILE* file = result.fd >= 0 ? StreamOn(result.fd, request.mode) : nullptr;
+    if (file) return file;
+    // A file that is not there is no failure of the disk: the caller
+    // creates it, or asked whether it is there.
+    const int error = errno;
+    if (result.refusal || !result.linkRefused.empty())
+        DiskFailedWith("opening", Said(request.path, nullptr),
+                       result.refusal ? result.refusal : result.linkRefused.c_str());
+    else if (error != ENOENT)
+        DiskFailed("opening", Said(request.path, nullptr), error);
+    errno = error;
+    return nullptr;
+}
+
+FILE* RealOpenAt(int folder, const char* name, bool create, const char* path) {
+    // Never through a link; O_NONBLOCK so that a planted pipe or device does
+    // not hold the open, which then refuses anything but a plain file.
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    const int fd = openat(folder, name, flags, 0666);
+    if (fd < 0) {
+        if (errno != ENOENT) DiskFailed("opening", Said(path, name), errno);
+        return nullptr;
+    }
+    struct stat st;
+    FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, O_RDWR) == 0) file = fdopen(fd, "r+b");
+    if (!file) {
+        close(fd);
+        DiskFailed("opening", Said(path, name), EINVAL);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+int RealWrite(FILE* file, const void* buffer, std::size_t size, const char* path) {
+    errno = 0;
+    if (size && std::fwrite(buffer, 1, size, file) != size) return DiskFailed("writing", Said(path, nullptr), errno);
+    if (std::fflush(file) != 0 || ferror(file)) return DiskFailed("writing", Said(path, nullptr), errno);
+    return 1;
+}
+
+int RealTruncate(FILE* file, int64_t length, const char* path) {
+    if (std::fflush(file) != 0) return DiskFailed("cutting", Said(path, nullptr), errno);
+    if (ftruncate(fileno(file), static_cast<off_t>(length)) != 0)
+        return DiskFailed("cutting", Said(path, nullptr), errno);
+    return 1;
+}
+
+int RealSync(FILE* file, const char* path) {
+    if (!file || fflush(file) != 0) return DiskFailed("syncing", Said(path, nullptr), errno);
+    if (g_diskSyncs && fdatasync(fileno(file)) != 0) return DiskFailed("syncing", Said(path, nullptr), errno);
+    return 1;
+}
+
+int RealSyncFolder(const char* path) {
+    std::string host;
+    const int fd = path && TranslatePlatformPath(path, &host) && !host.empty()
+                       ? open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                       : -1;
+    if (fd < 0) return DiskFailed("syncing the folder", Said(path, nullptr), errno);
+    const bool synced = !g_diskSyncs || fsync(fd) == 0;
+    if (!synced) DiskFailed("syncing the folder", Said(path, nullptr), errno);
+    close(fd);
+    return synced ? 1 : 0;
+}
+
+int RealSyncFolderAt(int folder, const char* path) {
+    if (g_diskSyncs && fsync(folder) != 0) return DiskFailed("syncing the folder", Said(path, "."), errno);
+    return 1;
+}
+
+int RealClose(FILE* file, const char* path, bool checked, bool noteFailure) {
+    const int closed = std::fclose(file) == 0 ? 1 : 0;
+    if (!closed && (checked || noteFailure)) DiskFailed("closing", Said(path, nullptr), errno);
+    return closed;
+}
+
+int RealRename(const char* from, const char* to, bool toAsSpelled, const std::string* hostFrom,
+               const std::string* hostTo) {
+    if ((hostFrom && hostTo ? PlatformRenameHosts(hostFrom->c_str(), hostTo->c_str())
+         : toAsSpelled      ? PlatformRenameAsSpelled(from, to)
+                            : PlatformRename(from, to)) != 0)
+        return DiskFailed("renaming", from, errno);
+    // The folders a batch opened: a renamed folder is no longer where its
+    // path leads.
+    if (!g_folderCache.folders.empty()) {
+        std::string moved;
+        if (hostTo)
+            moved = *hostTo;
+        else
+            TranslatePlatformPath(to, &moved);
+        struct stat st;
+        if (moved.empty() || lstat(moved.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) DiskForgetFolders();
+    }
+    return 1;
+}
+
+int RealRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) {
+    DiskForgetFolders();
+    if (renameat(fromFolder, fromName, toFolder, toName) != 0)
+        return DiskFailed("renaming", Said(path, fromName), errno);
+    return 1;
+}
+
+int RealRemove(const char* path) {
+    if (PlatformRemove(path) == 0) return 1;
+    const int error = errno;
+    // A file that is not there is no failure of the disk (the caller's 0 says it).
+    if (error != ENOENT) DiskFailed("removing", path, error);
+    errno = error;
+    return 0;
+}
+
+int RealRemoveAt(int folder, const char* name, const char* path) {
+    if (unlinkat(folder, name, 0) != 0) return errno == ENOENT ? 0 : DiskFailed("removing", Said(path, name), errno);
+    return 1;
+}
+
+int RealMakeFolder(const char* path, bool there) {
+    if (there) return 1;
+    errno = 0;
+    if (CreateDirectoryA(path, nullptr)) return 1;
+    return DiskFailed("making the folder", path, errno);
+}
+
+int RealMakeFolderAt(int folder, const char* name, const char* path) {
+    if (mkdirat(folder, name, 0777) != 0) {
+        struct stat st;
+        if (errno == EEXIST && fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return 1;
+        return DiskFailed("making the folder", Said(path, name), errno);
+    }
+    return 1;
+}
+
+int RealRemoveFolder(const char* path) {
+    errno = 0;
+    DiskForgetFolders();
+    if (RemoveDirectoryA(path)) return 1;
+    const int error = errno;
+    if (error != ENOENT) DiskFailed("removing the folder", path, error);
+    errno = error;
+    return 0;
+}
+
+int RealRemoveFolderAt(int folder, const char* name, const char* path) {
+    DiskForgetFolders();
+    if (unlinkat(folder, name, AT_REMOVEDIR) != 0)
+        return errno == ENOENT ? 0 : DiskFailed("removing the folder", Said(path, name), errno);
+    return 1;
+}
+
+int RealPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
+                     const char*) {
+    struct stat st;
+    if (fstatat(folder, tempName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode) || unlinkat(folder, tempName, 0) != 0) return 0;
+    }
+    const int fd = openat(folder, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    bool ok = write(fd, bytes, size) == static_cast<ssize_t>(size);
+    ok = ok && (!g_diskSyncs || fsync(fd) == 0);
+    close(fd);
+    ok = ok && renameat(folder, tempName, folder, name) == 0;
+    if (!ok) {
+        unlinkat(folder, tempName, 0);
+        return 0;
+    }
+    return !g_diskSyncs || fsync(folder) == 0 ? 1 : 0;
+}
+
+const DiskCalls kRealDisk = {
+    .openForWriting = RealOpenForWriting,
+    .openAt = RealOpenAt,
+    .write = RealWrite,
+    .truncate = RealTruncate,
+    .sync = RealSync,
+    .syncFolder = RealSyncFolder,
+    .syncFolderAt = RealSyncFolderAt,
+    .close = RealClose,
+    .rename = RealRename,
+    .renameAt = RealRenameAt,
+    .remove = RealRemove,
+    .removeAt = RealRemoveAt,
+    .makeFolder = RealMakeFolder,
+    .makeFolderAt = RealMakeFolderAt,
+    .removeFolder = RealRemoveFolder,
+    .removeFolderAt = RealRemoveFolderAt,
+    .placeOwnFile = RealPlaceOwnFile,
+};
+
+const DiskCalls* g_disk = &kRealDisk;
+
+}  // namespace
+
+const DiskCalls& Disk() { return *g_disk; }
+
+const DiskCalls& RealDisk() { return kRealDisk; }
+
+void DiskPutInFront(const DiskCalls* calls) { g_disk = calls ? calls : &kRealDisk; }
+
+std::string DiskHostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPath(path, &host)) return {};
+    return host;
+}
+
+std::string DiskOwnHostOf(const char* path) {
+    std::string host;
+    if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
+    return host;
+}
+
+void DiskKeepFolders(bool on) {
+    g_folderCache.Clear();
+    g_folderCache.on = on;
+}
+
+void DiskForgetFolders() {
+    if (!g_folderCache.folders.empty()) g_folderCache.Clear();
+}
+
+void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
+
+bool StoreDiskSyncs() { return g_diskSyncs; }
+
+int DiskFailedWith(const char* what, const std::string& path, const std::string& reason) {
+    Note(&g_failedCalls, &g_failures, what, path, reason);
+    return 0;
+}
+
+int DiskFailed(const char* what, const std::string& path, int error) {
+    return DiskFailedWith(what, path, ReasonOf(error));
+}
+
+void StoreNoteRefusal(const char* what, const char* path, const char* reason) {
+    DiskFailedWith(what ? what : "changing", path ? path : "", reason ? reason : ReasonOf(0));
+}
+
+long StoreFailedCalls() { return g_failedCalls; }
+
+std::string StoreFailureSince(long mark) { return Since(g_failures, mark); }
+
+long StoreReadFailedCalls() { return g_readFailedCalls; }
+
+void StoreNoteReadFailure(const char* what, const char* path, int error) {
+    Note(&g_readFailedCalls, &g_readFailures, what ? what : "reading", path ? path : "", ReasonOf(error));
+}
+
+std::string StoreReadFailureSince(long mark) { return Since(g_readFailures, mark); }
