@@ -603,10 +603,13 @@ void StoreChangeAfterNameChange(const char* path) {
     Layer().hostNames.changing.clear();
 }
 
-int StoreChangeNameKnown(const char* path) {
+int StoreChangeNameKnown(const char* path, std::string* host) {
     std::string relative, key;
     if (StoreChangeBatchEpoch() == 0 || !Tracks(path, &relative, &key)) return -1;
-    return NameExists(relative, false) ? 1 : 0;
+    if (!NameExists(relative, false)) return 0;
+    if (host)
+        if (const HostName* name = HostNameOf(relative, false); name && name->found) *host = name->host;
+    return 1;
 }
 
 bool StoreChangeOpen() { return !Layer().levels.empty(); }

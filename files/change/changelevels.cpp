@@ -15,6 +15,7 @@
 
 #include "files/change/changestate.h"
 #include "files/change/storefile.h"
+#include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 
 using namespace change_internal;
@@ -217,6 +218,8 @@ void StoreChangeCheckFolder() {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || Layer().checkedFolder == cwd) return;
     Layer().checkedFolder = cwd;
+    // The folders a batch walked to were walked from another folder.
+    DiskForgetFolders();
     ForgetUnsaid();
     Layer().journal = Journal{};
     Layer().removalPending = false;
@@ -228,6 +231,7 @@ void StoreChangeCheckFolder() {
 
 void StoreChangeForgetFolder() {
     Layer().checkedFolder.clear();
+    DiskForgetFolders();
     ForgetUnsaid();
     if (!Layer().levels.empty()) return;
     Layer().journal = Journal{};

@@ -457,8 +457,10 @@ void StoreChangeBeforeDurable();
 bool StoreChangeDefersSyncs();
 // Inside a batch, whether a name of the working folder is there (1 or 0) as
 // the batch's memo of its names knows it; -1 outside a batch or for a path
-// the batch does not keep.
-int StoreChangeNameKnown(const char* path);
+// the batch does not keep. With host, a name that is there hands back the
+// host path the memo found it under, so that the caller need not look it up
+// again.
+int StoreChangeNameKnown(const char* path, std::string* host = nullptr);
 // The host path of a name of the layer's call under way, as the hook before
 // the call found it, so that the call does not look the name up again (true,
 // with *named 1 when the name is there, 0 when it is not, -1 when that was

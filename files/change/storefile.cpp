@@ -219,8 +219,13 @@ FILE* OpenStream(const char* path, const char* mode, bool tracked, FILE* (*open)
     // An update of a file that the batch knows is there under no spelling
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
-    request.absent = mode[0] == 'r' && tracked && !known && StoreChangeNameKnown(path) == 0;
-    if (!request.absent) request.host = known ? knownHost : asSpelled ? DiskOwnHostOf(path) : DiskHostOf(path);
+    // The memo's look at the name also gives its host path.
+    std::string namedHost;
+    request.absent = mode[0] == 'r' && tracked && !known && StoreChangeNameKnown(path, &namedHost) == 0;
+    if (known)
+        request.host = knownHost;
+    else if (!request.absent)
+        request.host = asSpelled ? DiskOwnHostOf(path) : !namedHost.empty() ? namedHost : DiskHostOf(path);
     request.followsLink = StoreChangeFollowsLink;
     DiskOpened opened;
     FILE* file = DiskOpenForWriting(request, &opened);

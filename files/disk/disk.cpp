@@ -52,13 +52,13 @@ std::string Since(const std::vector<Failure>& kept, long mark) {
 const char* Said(const char* path, const char* name) { return path ? path : name ? name : ""; }
 
 // ---- The folders a batch walks to ----
-// By their host path; the working folder's identity tells another one (the
-// process moved) from the one they were walked from: a memo of this run.
+// By their path inside the working folder, for the length of one batch: a
+// batch works in one working folder (its journal, its lock and the relative
+// paths of its steps all name that folder), so the folders walked to from
+// it stay the ones its paths name until the batch ends.
 
 struct FolderCache {
     bool on = false;
-    dev_t device = 0;
-    ino_t inode = 0;
     std::map<std::string, int> folders;
     void Clear() {
         for (auto& [host, fd] : folders) close(fd);
@@ -95,13 +95,6 @@ int OpenWriteFolder(const std::string& folderHost, bool (*followsLink)(const cha
     std::string key;
     for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
     if (g_folderCache.on && !parts.empty()) {
-        struct stat here;
-        if (stat(".", &here) != 0) return -1;
-        if (here.st_dev != g_folderCache.device || here.st_ino != g_folderCache.inode) {
-            g_folderCache.Clear();
-            g_folderCache.device = here.st_dev;
-            g_folderCache.inode = here.st_ino;
-        }
         if (const auto it = g_folderCache.folders.find(key); it != g_folderCache.folders.end()) {
             *cached = true;
             return it->second;
@@ -186,6 +179,27 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
         result.refusal = why;
         errno = error;
     };
+    // An update of a file that is there ("r+") opens the name at once, with
+    // no look before it: O_NOFOLLOW refuses a link at the name, a folder
+    // does not open for writing, and what it opened is looked at below
+    // (anything but a plain file is closed unwritten). Read and write
+    // together, the open of a pipe does not wait for its other end.
+    if (!makes) {
+        result.fd = openat(folder, name.c_str(), access);
+        if (result.fd < 0 && errno == ELOOP) refuse(kStoreRefusedLink, ELOOP);
+        const int error = errno;
+        if (!cached) close(folder);
+        errno = error;
+        if (result.fd < 0) return result;
+        if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode)) {
+            close(result.fd);
+            result.fd = -1;
+            refuse(kStoreRefusedNotPlain, EINVAL);
+            return result;
+        }
+        opened->looked = true;
+        return result;
+    }
     // At most: make it, find a file left at the layer's own name and remove
     // it, make it again.
     for (int attempt = 0; attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
