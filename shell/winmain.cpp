@@ -241,6 +241,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     // 10-11. The loop, then the tables.
     int code = RunMessageLoop();
+    StoreChangeSayKeptLog();
     FreeStartupTables();
     return code;
 }

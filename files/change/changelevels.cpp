@@ -229,6 +229,8 @@ void StoreChangeCheckFolder() {
     if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
+void StoreChangeSayKeptLog() { SayUnsaid(); }
+
 void StoreChangeForgetFolder() {
     Layer().checkedFolder.clear();
     DiskForgetFolders();

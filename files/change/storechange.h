@@ -485,3 +485,7 @@ int StoreChangeEndBatch();
 void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();
+// At the program's end: a line of the program's log that was kept because
+// the log could not be opened when it was said (no descriptor was left) is
+// written now, so that the run does not end without saying it.
+void StoreChangeSayKeptLog();

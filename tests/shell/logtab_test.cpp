@@ -555,6 +555,35 @@ TEST_P(LogTabCommitSync, ACreateWhoseLastSyncFailsKeepsTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Each, LogTabCommitSync, ::testing::ValuesIn(kCommitSyncCases), CommitSyncCaseName);
 
+// The warning of such a commit, kept while no descriptor was left to open
+// the log, is written when the program ends, also when no later change of
+// the run comes to say it.
+TEST_F(LogTab, AWarningKeptForTheLogIsWrittenWhenTheProgramEnds) {
+    const CommitSyncCase& c = kCommitSyncCases[0];
+    ASSERT_TRUE(WriteChartTemplates("."));
+    StoreChangeForgetFolder();
+    {
+        ScriptedUi ui;
+        ScriptOpenLogsTab();
+        ScriptSelectName(c.list, c.name);
+        ScriptCall([] { ExhaustDescriptorsAtJournalClose(); });
+        ScriptClick(kLog, kLogCreateId);
+        c.dialogs();
+        ScriptCall([] {
+            EXPECT_TRUE(DescriptorsExhausted());
+            FreeExhaustedDescriptors();
+        });
+        ScriptClick("FERRIMO", IDOK);
+        EXPECT_EQ(RunFerrimo(), 0);
+    }
+    FreeExhaustedDescriptors();
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(log.find("Journal: a change was committed, but the removal of its journal ferrimo.jnl is not on the disk "
+                       "yet (syncing the folder .: Too many open files)"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(LogTab, NamesThatDifferInCaseAreTwoRows) {
     std::filesystem::remove_all("v1/log");
     ASSERT_TRUE(WriteV1Logs({{1, {V1Log("John", "Naked Eye"), V1Log("JOHN", "Naked Eye"), V1Log("John", "Dob")}}}));
