@@ -187,35 +187,21 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
     if (!makes) {
         result.fd = openat(folder, name.c_str(), access);
         if (result.fd < 0 && errno == ELOOP) refuse(kStoreRefusedLink, ELOOP);
-        const int error = errno;
-        if (!cached) close(folder);
-        errno = error;
-        if (result.fd < 0) return result;
-        if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode)) {
-            close(result.fd);
-            result.fd = -1;
-            refuse(kStoreRefusedNotPlain, EINVAL);
-            return result;
-        }
-        opened->looked = true;
-        return result;
     }
     // At most: make it, find a file left at the layer's own name and remove
     // it, make it again.
-    for (int attempt = 0; attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
-        if (makes) {
-            // O_EXCL opens nothing that stands at the name (a pipe, a
-            // device, a link): what it opens is a plain file it just made.
-            result.fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL, 0666);
-            if (result.fd >= 0) {
-                opened->created = true;
-                break;
-            }
-            if (errno != EEXIST) break;
+    for (int attempt = 0; makes && attempt < 3 && result.fd < 0 && !result.refusal; ++attempt) {
+        // O_EXCL opens nothing that stands at the name (a pipe, a device, a
+        // link): what it opens is a plain file it just made.
+        result.fd = openat(folder, name.c_str(), access | O_CREAT | O_EXCL, 0666);
+        if (result.fd >= 0) {
+            opened->created = true;
+            break;
         }
+        if (errno != EEXIST) break;
         struct stat st;
         if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && makes) continue;  // gone since: made next time
+            if (errno == ENOENT) continue;  // gone since: made next time
             break;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -230,7 +216,7 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
             refuse(kStoreRefusedNotPlain, EINVAL);
             break;
         }
-        if (request.own && makes && !opened->remade) {
+        if (request.own && !opened->remade) {
             if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
             opened->remade = true;
             continue;
@@ -244,10 +230,12 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
     if (!cached) close(folder);
     errno = error;
     if (result.fd < 0 || opened->created) return result;
-    // What was opened is the plain file looked at (a name swapped for a
-    // pipe or a device in between is not written); its status flags are
-    // set again without O_NONBLOCK.
-    if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode) || fcntl(result.fd, F_SETFL, access) != 0) {
+    // What was opened is a plain file (a name swapped for a pipe or a
+    // device since it was looked at is not written); an open that may make
+    // the file opened one that was there without waiting (O_NONBLOCK), and
+    // its status flags are set again without it.
+    if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode) ||
+        (makes && fcntl(result.fd, F_SETFL, access) != 0)) {
         close(result.fd);
         result.fd = -1;
         refuse(kStoreRefusedNotPlain, EINVAL);
