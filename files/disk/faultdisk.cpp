@@ -200,16 +200,20 @@ int FaultRenameAt(int fromFolder, const char* fromName, int toFolder, const char
     return Below().renameAt(fromFolder, fromName, toFolder, toName, path);
 }
 
-int FaultRemove(const char* path) {
-    if (!Proceeds("removing", path)) return 0;
+// A removal of a file or a folder by its path (remove: the call below),
+// with the model told what it takes from the names.
+int RemoveNoted(const char* what, const char* path, int (*remove)(const char*)) {
+    if (!Proceeds(what, path)) return 0;
     const std::string lossHost = PowerLossActive() ? DiskHostOf(path) : std::string();
     if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
-    const int removed = Below().remove(path);
+    const int removed = remove(path);
     const int error = errno;
     if (removed && PowerLossActive()) PowerLossRemoved(lossHost);
     errno = error;
     return removed;
 }
+
+int FaultRemove(const char* path) { return RemoveNoted("removing", path, Below().remove); }
 
 int FaultRemoveAt(int folder, const char* name, const char* path) {
     if (!Proceeds("removing", Said(path, name))) return 0;
@@ -234,16 +238,7 @@ int FaultMakeFolderAt(int folder, const char* name, const char* path) {
     return 1;
 }
 
-int FaultRemoveFolder(const char* path) {
-    if (!Proceeds("removing the folder", path)) return 0;
-    const std::string lossHost = PowerLossActive() ? DiskHostOf(path) : std::string();
-    if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
-    const int removed = Below().removeFolder(path);
-    const int error = errno;
-    if (removed && PowerLossActive()) PowerLossRemoved(lossHost);
-    errno = error;
-    return removed;
-}
+int FaultRemoveFolder(const char* path) { return RemoveNoted("removing the folder", path, Below().removeFolder); }
 
 int FaultRemoveFolderAt(int folder, const char* name, const char* path) {
     if (!Proceeds("removing the folder", Said(path, name))) return 0;
