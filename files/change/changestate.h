@@ -1,10 +1,12 @@
 // What the change layer (files/change/storechange.h) keeps while a change or a
-// batch is open, shared by its parts: the names it looks at
-// (changenames.cpp), what each level keeps and the journal it writes
-// (changejournal.cpp), the ends of the levels (changelevels.cpp),
-// the putting back of a level (changeundo.cpp), the face's steps
-// (changehooks.cpp) and recovery (changerecovery.cpp); the journal's bytes
-// are files/change/journalformat's.
+// batch is open, shared by its parts, in the order they call one another
+// from the top: the ends of the levels (changelevels.cpp), recovery
+// (changerecovery.cpp), the putting back of a level (changeundo.cpp) and
+// the held writes (changeheld.cpp), which write through the layer's calls
+// (files/change/storecalls.h); the steps those calls run (changehooks.cpp);
+// what each level keeps and the journal it writes (changejournal.cpp); the
+// layer's own calls on the disk (changeown.cpp); the names it looks at
+// (changenames.cpp); the journal's bytes are files/change/journalformat's.
 //
 // It is one object, ChangeLayer, reached through Layer(); the open change's
 // journal moves through the named states of JournalState.
@@ -48,7 +50,8 @@
 
 #include "files/change/changepaths.h"
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
+#include "files/change/storestream.h"
+#include "files/disk/disk.h"
 #include "files/disk/filestamp.h"
 #include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
@@ -452,20 +455,41 @@ PathState StateOf(const std::string& relative, bool asSpelled = false);
 void NoteOpenFailure(const std::string& relative);
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out);
 bool FolderIsEmpty(const std::string& relative);
+// After a call of the layer that may have made or removed path: a batch's
+// memo of the names forgets what it knew of it and below it, and takes the
+// stamps the call gave the folders it changed as its own.
+void AfterNameChange(const char* path);
+
+// changeown.cpp: the layer's own calls on the disk, which no change keeps
+// and which run no step. OpenOnDisk opens a file for writing as the request
+// says (its followsLink set here), forgets the names it made and records
+// the stream; the Own* calls are those of the layer's own files (the
+// journal and the program's log: the opens "w+b", made anew as spelled, and
+// "a"), each with its failure noted by the disk; the syncs make an earlier
+// journal's removal durable first (StoreChangeBeforeDurable).
+FILE* OpenOnDisk(DiskOpen request, bool tracked);
+StoreStream OwnOpen(const char* path, const char* mode);
+int OwnWrite(FILE* file, const void* buffer, std::size_t size);
+int OwnWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
+int OwnCut(FILE* file, int64_t length);
+int OwnSync(FILE* file);
+int OwnSyncFolder(const char* path);
+// The new name taken as spelled.
+int OwnRename(const char* from, const char* to);
+int OwnRemove(const char* path);
+// The names of the working folder are on the disk: the folder synced.
+bool SyncWorkingFolder();
 
 // changejournal.cpp: what each level keeps of the files it touches, and the
 // journal that keeps level 0 on the disk.
 // changeheld.cpp: the writes a batch holds. WriteHeldOf writes what is held
-// of a path before a call of the layer on it (true, or false when that
-// failed: the call must fail then); the level ends hand the held writes
+// of a path before a call of the face on it, which runs it before the
+// call's step (true, or false when that failed: the call must fail then); the level ends hand the held writes
 // over or drop them; WriteAllHeld writes them all before the batch commits.
 bool WriteHeldOf(const char* path);
 void HeldCommitted(int depth);
 void HeldRolledBack(int depth);
 bool WriteAllHeld();
-void TellCommitted(int depth);
-void TellRolledBack(int depth);
-bool WriteBeforeBatchCommit();
 void MarkDirty(Level& level, const std::string& key, const std::string& path);
 void MarkNamed(Level& level, const std::string& key, const std::string& path);
 void KeepLinksOf(Level& level, const std::string& path);
@@ -479,7 +503,6 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
                bool lean = false);
 bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to);
 bool KeepWhole(Level& level, Tracked& t);
-bool SyncWorkingFolder();
 StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
 bool AppendJournal(const std::string& blocks);
 bool WriteJournal(bool durable);
