@@ -44,7 +44,7 @@ public:
     void reset();
 
 private:
-    friend struct StoreStreamMaker;  // the layer's own door, below
+    friend struct StoreStreamMaker;  // the layer's own door (changestate.h)
     explicit StoreStream(FILE* file) : file_(file) {}
     FILE* file_ = nullptr;
 };
@@ -147,50 +147,3 @@ int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int
 // 1 when both streams are open on the same file (the same device and inode),
 // else 0 (also when either cannot be asked).
 int StoreSameFile(FILE* first, FILE* second);
-
-// ---- The layer's own record of its streams -------------------------------------
-// For the face and the change layer only: nothing else makes or takes a
-// StoreStream's file.
-
-// The layer's door to a StoreStream: it makes one of a stream the layer
-// opened, and takes the stream out of one to close it.
-struct StoreStreamMaker {
-    static StoreStream Adopt(FILE* file);
-    static FILE* Take(StoreStream& stream);
-};
-
-namespace change_internal {
-
-// What the layer knows of a stream it opened for writing: the program path
-// it was opened under (by which the change layer keeps what a write on it
-// changes, and the failure notes name it), and the file's identity, which
-// tells a stale entry (a stream closed around the layer whose address came
-// back) from the stream's own.
-struct StreamRecord {
-    std::string path;
-    bool tracked = true;  // part of the changes of the working folder
-    bool append = false;  // every write goes to the end
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-// Records a stream opened for writing; known: what the open found at the
-// descriptor, when it looked (else null, and it is looked at now).
-void RegisterStream(FILE* file, const char* path, const char* mode, bool tracked, const struct stat* known = nullptr);
-// The record of a stream (null for one the layer did not open for writing).
-StreamRecord* StreamRecordOf(FILE* file);
-// Its path, for a call that names it only when it fails ("" for another
-// stream).
-const char* StreamPathName(FILE* file);
-// The streams open below a renamed folder follow it.
-void MoveStreamsBelow(const char* from, const char* to);
-// Closes a stream with its record (so that no later stream at the same
-// address is taken for it): checked, a write-side call (see StoreClose);
-// else only dropped.
-int CloseStream(FILE* file, bool checked);
-// Puts the stream at offset: 1, or 0.
-int SeekTo(FILE* file, int64_t offset);
-// The stream's own descriptor when what the file holds can be read and told
-// through it directly (nothing buffered for writing is pending), else -1.
-int DirectDescriptor(FILE* file);
-
-}  // namespace change_internal
