@@ -1,7 +1,8 @@
 // The writes a batch holds in memory (see "Held writes" in storechange.h):
 // which are held, their changes with the change level of each, whether a
 // level's write of them can still be taken back, and their write through
-// the layer. The state is the layer's own (Layer().held).
+// the layer's calls (storecalls.h: journalled as a store's write is). The
+// state is the layer's own (Layer().held).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "files/change/changestate.h"
+#include "files/change/storecalls.h"
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;
@@ -79,9 +80,10 @@ void Settle(uint64_t id) {
         Held().inChange.erase(id);
 }
 
-// Writes the unwritten changes of one held write through the layer (the
-// source's pieces, journalled as every write of the batch): true, or false
-// when a step failed; it is then dropped and the batch fails at its end.
+// Writes the unwritten changes of one held write through the layer's calls
+// (the source's pieces, each open and write after its step, journalled as
+// every write of the batch): true, or false when a step failed; it is then
+// dropped and the batch fails at its end.
 bool WriteOne(uint64_t id) {
     HeldWrite* write = HeldById(id);
     if (!write || !HasUnwritten(*write)) return true;
@@ -90,11 +92,11 @@ bool WriteOne(uint64_t id) {
     bool ok = write->source && write->source(&pieces);
     const std::string path = write->path;
     if (ok && !pieces.empty()) {
-        StoreStream stream = StoreOpen(path.c_str(), "r+b");
+        StoreStream stream = OpenThrough(path.c_str(), "r+b", true, PlatformFopen);
         ok = stream != nullptr;
         for (const auto& [offset, bytes] : pieces) {
             if (!ok) break;
-            ok = StoreWriteAt(stream.get(), offset, bytes.data(), bytes.size()) == 1;
+            ok = WriteAtThrough(stream.get(), offset, bytes.data(), bytes.size()) == 1;
         }
         if (stream && !StoreClose(stream)) ok = false;
     }

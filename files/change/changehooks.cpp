@@ -1,5 +1,6 @@
-// The face's side of the change layer: the steps that the face the stores
-// write through (files/change/storefile.cpp) runs before each write-side call.
+// The steps of the change layer: what each write-side call of the layer
+// (files/change/storecalls.cpp, made by the face the stores write through)
+// runs before its call on the disk.
 #include "files/change/changestate.h"
 
 #include <sys/stat.h>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;
@@ -167,7 +167,7 @@ bool NameDurable(const std::string& folder) {
     const std::string key = KeyOf(folder);
     if (!Layer().madeFolders.count(key)) return true;
     const std::string parent = FolderOf(folder);
-    if (!NameDurable(parent) || !StoreSyncFolder(parent.c_str())) return false;
+    if (!NameDurable(parent) || !OwnSyncFolder(parent.c_str())) return false;
     Layer().madeFolders.erase(key);
     return true;
 }
@@ -194,10 +194,7 @@ bool DestinationDurable(const std::string& fromPath, const std::string& toPath) 
 
 // ---- The write layer's side ----
 
-int StoreChangeBeforeRead(const char* path) { return WriteHeldOf(path) ? 1 : 0; }
-
 int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
-    if (!WriteHeldOf(path)) return 0;
     MemoScope memo;
     BeginCall();
     std::string relative, key;
@@ -281,7 +278,6 @@ const LastWrite* LastWriteCovers(const char* path, int64_t offset, std::size_t s
 
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file) {
     if (!path) return 1;
-    if (!WriteHeldOf(path)) return 0;
     if (Active() && LastWriteCovers(path, offset, size)) return Protect() ? 1 : 0;
     MemoScope memo;
     std::string relative, key;
@@ -310,7 +306,6 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
 }
 
 int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
-    if (!WriteHeldOf(path)) return 0;
     MemoScope memo;
     std::string relative, key;
     if (!Tracks(path, &relative, &key)) return Untracked(path);
@@ -326,7 +321,6 @@ int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file) {
 }
 
 int StoreChangeBeforeRemove(const char* path) {
-    if (!WriteHeldOf(path)) return 0;
     MemoScope memo;
     BeginCall();
     std::string relative, key;
@@ -347,7 +341,6 @@ int StoreChangeBeforeRemove(const char* path) {
 }
 
 int StoreChangeBeforeRename(const char* from, const char* to) {
-    if (!WriteHeldOf(from) || !WriteHeldOf(to)) return 0;
     MemoScope memo;
     std::string fromPath, fromKey, toPath, toKey;
     if (!Active()) return 1;
@@ -418,8 +411,8 @@ int StoreChangeBeforeRename(const char* from, const char* to) {
 
 int StoreChangeAfterRename(const char* from, const char* to) {
     std::string fromPath, fromKey, toPath, toKey;
-    StoreChangeAfterNameChange(from);
-    StoreChangeAfterNameChange(to);
+    AfterNameChange(from);
+    AfterNameChange(to);
     std::pair<std::string, std::string> file;
     file.swap(Layer().fileRenamed);
     if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey)) return 1;
@@ -438,8 +431,8 @@ int StoreChangeAfterRename(const char* from, const char* to) {
     // neither name.
     Own own;
     const std::string a = FolderOf(fromPath), b = FolderOf(toPath);
-    if (!NameDurable(b) || !StoreSyncFolder(b.c_str())) return 0;
-    return KeyOf(a) == KeyOf(b) || (NameDurable(a) && StoreSyncFolder(a.c_str())) ? 1 : 0;
+    if (!NameDurable(b) || !OwnSyncFolder(b.c_str())) return 0;
+    return KeyOf(a) == KeyOf(b) || (NameDurable(a) && OwnSyncFolder(a.c_str())) ? 1 : 0;
 }
 
 int StoreChangeBeforeMakeFolder(const char* path) {
@@ -475,7 +468,6 @@ int StoreChangeBeforeRemoveFolder(const char* path) {
 }
 
 int StoreChangeBeforeReplace(const char* destination, const char* temporary) {
-    if (!WriteHeldOf(destination)) return 0;
     MemoScope memo;
     std::string destPath, destKey, tempPath, tempKey;
     if (!Active()) return 1;
@@ -568,40 +560,7 @@ int StoreChangeBeforeSync() {
     return WriteJournal(true) ? 1 : 0;
 }
 
-void StoreChangeBeforeDurable() {
-    if (!Layer().removalPending || Layer().namingFollows) return;
-    Layer().removalPending = false;
-    Own own;
-    // A journal begun since the removal is named in the same folder: the
-    // folder's sync makes that name durable too (its first block is synced
-    // before it is named, so the name never stands over missing bytes).
-    if (!SyncWorkingFolder()) {
-        // Still not on the disk: the next sync tries again.
-        Layer().removalPending = true;
-        return;
-    }
-    if (Layer().journal.stream) JournalNameSynced();
-}
-
 bool StoreChangeDefersSyncs() { return Active(); }
-
-void StoreChangeAfterNameChange(const char* path) {
-    std::string relative;
-    std::vector<CallName> call;
-    call.swap(Layer().hostNames.call);
-    if (Layer().hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
-    ForgetHostNames(KeyOf(relative));
-    NoteCallNames(call);
-    // The stamps the call gave its folders are the layer's own (kept as
-    // settled: see StampToCache).
-    for (const std::string& folder : Layer().hostNames.changing)
-        if (auto it = Layer().hostNames.folders.find(folder); it != Layer().hostNames.folders.end()) {
-            it->second.stamp = StampOf(folder);
-            it->second.stamp.settled = true;
-            it->second.lookedAt = Layer().levelMoves;
-        }
-    Layer().hostNames.changing.clear();
-}
 
 int StoreChangeNameKnown(const char* path, std::string* host) {
     std::string relative, key;
@@ -617,15 +576,6 @@ bool StoreChangeOpen() { return !Layer().levels.empty(); }
 bool StoreChangeKeeps(const char* path) {
     std::string relative, key;
     return Tracks(path, &relative, &key);
-}
-
-bool StoreChangeFollowsLink(const char* folder, const char* text) {
-    if (!Active() || Layer().levels.empty() || !folder || !text) return true;
-    const Level& level = Layer().levels.front();
-    const std::string key = KeyOf(folder);
-    if (!level.foldersLooked.count(key)) return true;  // nothing behind it is kept
-    const auto link = level.links.find(key);
-    return link != level.links.end() && link->second == text;
 }
 
 bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named) {

@@ -25,19 +25,12 @@
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
+#include "files/change/storestream.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;
 
 namespace change_internal {
-
-void TellCommitted(int depth) { HeldCommitted(depth); }
-
-void TellRolledBack(int depth) { HeldRolledBack(depth); }
-
-// The writes the batch holds: false when one failed.
-bool WriteBeforeBatchCommit() { return WriteAllHeld(); }
 
 void MarkDirty(Level& level, const std::string& key, const std::string& path) {
     level.dirtyPaths[key] = path;
@@ -308,9 +301,6 @@ bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.lengt
 
 // ---- Writing the journal ----
 
-// The names of the working folder are on the disk: the folder synced.
-bool SyncWorkingFolder() { return StoreSyncFolder(".") == 1; }
-
 // The time (ns) the journal's file was last changed: each block records the
 // time before it was written, so that a file its steps call new but that is
 // older than that is seen at recovery.
@@ -355,18 +345,18 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
     // The folder's identifier is on the disk before the journal names it.
     journal.head = StoreJournalHeadHere();
     if (journal.head.folder.Empty()) return nullptr;
-    StoreStream file = StoreOpenUntracked(kStoreJournalTempPath, "w+b");
+    StoreStream file = OwnOpen(kStoreJournalTempPath, "w+b");
     journal.changedLookedAt = CoarseNow();
     journal.changed = LastChangeOf(file.get());
     const std::string bytes = EncodeHead(journal.head) +
                               EncodeSteps(journal.head, steps, from, static_cast<int64_t>(kHeadSize), journal.changed);
     *size = static_cast<int64_t>(bytes.size());
     Layer().namingFollows = true;
-    const bool synced = file && StoreWriteHere(file.get(), bytes.data(), bytes.size()) && StoreSync(file.get());
+    const bool synced = file && OwnWrite(file.get(), bytes.data(), bytes.size()) && OwnSync(file.get());
     Layer().namingFollows = false;
     // Named only over its synced first blocks: a journal's name is never
     // there before its bytes are.
-    if (synced && StoreRenameAsSpelled(kStoreJournalTempPath, kStoreJournalPath)) return file;
+    if (synced && OwnRename(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
     return {};
 }
@@ -378,13 +368,13 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
 bool AppendJournal(const std::string& blocks) {
     Journal& journal = Layer().journal;
     const bool here = std::exchange(journal.atEnd, false);
-    if (here ? StoreWriteHere(journal.stream.get(), blocks.data(), blocks.size())
-             : StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) {
+    if (here ? OwnWrite(journal.stream.get(), blocks.data(), blocks.size())
+             : OwnWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) {
         journal.atEnd = true;
         return true;
     }
-    journal.atEnd = StoreTruncate(journal.stream.get(), journal.size) &&
-                    StoreWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
+    journal.atEnd = OwnCut(journal.stream.get(), journal.size) &&
+                    OwnWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
     return journal.atEnd;
 }
 
@@ -428,7 +418,7 @@ bool WriteJournal(bool durable) {
     if (!durable || !journal.stream) return true;
     if (!journal.BlocksOnDisk()) {
         Layer().namingFollows = !journal.NameOnDisk();
-        const bool synced = StoreSync(journal.stream.get()) || StoreSync(journal.stream.get());
+        const bool synced = OwnSync(journal.stream.get()) || OwnSync(journal.stream.get());
         Layer().namingFollows = false;
         if (!synced) return fail();
         JournalBlocksSynced();
@@ -489,13 +479,13 @@ bool RemoveJournal() {
         StoreClose(journal.stream);
     }
     if (StoreOwnFileExists(kStoreJournalPath)) {
-        ok = StoreRemove(kStoreJournalPath) == 1 || StoreRemove(kStoreJournalPath) == 1;
+        ok = OwnRemove(kStoreJournalPath) == 1 || OwnRemove(kStoreJournalPath) == 1;
         if (ok) Layer().removalPending = true;
     }
     // The journal's temporary name, when a plain file (the layer's own) is
     // left there; anything else there is no file the layer made.
     struct stat temporary;
-    if (lstat(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode)) StoreRemove(kStoreJournalTempPath);
+    if (lstat(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode)) OwnRemove(kStoreJournalTempPath);
     journal = Journal{};
     Layer().madeFolders.clear();
     if (!ok) journal.left = Journal::kStale;
@@ -509,13 +499,13 @@ constexpr std::size_t kUnsaidLimit = 16 * 1024;
 
 void AppendProgramLog(const std::string& line, bool keep) {
     Own own;
-    StoreStream log = StoreOpenUntracked(kStoreProgramLogPath, "a");
+    StoreStream log = OwnOpen(kStoreProgramLogPath, "a");
     if (!log) {
         if (keep && g_unsaid.size() + line.size() <= kUnsaidLimit) g_unsaid += line;
         return;
     }
     const std::string text = std::exchange(g_unsaid, {}) + line;
-    StoreWriteHere(log.get(), text.data(), text.size());
+    OwnWrite(log.get(), text.data(), text.size());
     StoreClose(log);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files/change/changestate.h"
-#include "files/change/storefile.h"
+#include "files/change/storecalls.h"
 #include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 
@@ -42,7 +42,7 @@ int RollbackLevel() {
     Layer().levels.pop_back();
     Layer().capturing = Layer().levels.size();
     ++Layer().levelMoves;
-    TellRolledBack(depth);
+    HeldRolledBack(depth);
     if (index > 0) {
         // What did not go back is the outer level's to roll back.
         if (!ok) Layer().levels.back().doomed = true;
@@ -87,7 +87,7 @@ int RollbackShare() {
         shared.dirtyPaths.empty() && shared.touched.empty() && shared.namedFolders.empty()) {
         --shared.shares;
         ++Layer().levelMoves;
-        TellRolledBack(depth);
+        HeldRolledBack(depth);
         return 1;
     }
     Level level = std::move(Layer().levels[index]);
@@ -102,7 +102,7 @@ int RollbackShare() {
     const bool ok = ApplySteps(level.steps, &level.touched, &restored);
     Layer().capturing = Layer().levels.size();
     ++Layer().levelMoves;
-    TellRolledBack(depth);
+    HeldRolledBack(depth);
     if (ok) {
         Layer().levels[index].shares = level.shares;
         return 1;
@@ -270,7 +270,7 @@ bool ReadyForOutermost() {
     }
     if (Layer().journal.left == Journal::kStale) {
         Own own;
-        if (StoreOwnFileExists(kStoreJournalPath) && !StoreRemove(kStoreJournalPath)) return false;
+        if (StoreOwnFileExists(kStoreJournalPath) && !OwnRemove(kStoreJournalPath)) return false;
         Layer().journal = Journal{};
     } else if (Layer().journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
         RollBackLeftJournal();
@@ -313,7 +313,7 @@ int StoreChangeCommit() {
         const int depth = StoreChangeDepth();
         --Layer().levels.back().shares;
         ++Layer().levelMoves;
-        TellCommitted(depth);
+        HeldCommitted(depth);
         return 1;
     }
     if (Layer().levels.size() > 1) {
@@ -325,7 +325,7 @@ int StoreChangeCommit() {
         Layer().levels.pop_back();
         Layer().capturing = Layer().levels.size();
         ++Layer().levelMoves;
-        TellCommitted(depth);
+        HeldCommitted(depth);
         return 1;
     }
     return CommitOutermost();
@@ -361,7 +361,7 @@ int StoreChangeEndBatch() {
     // What the stores kept in memory is written inside the batch (its
     // journal keeps what the files were); a failed write fails the batch,
     // which then goes back whole, as a failed commit does.
-    const bool written = WriteBeforeBatchCommit();
+    const bool written = WriteAllHeld();
     ++Layer().epoch;
     int committed = 0;
     if (written)

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
+#include "files/change/storestream.h"
 #include "files/disk/pathparts.h"
 #include "platform/kernel/fileio.h"
 
@@ -421,11 +421,30 @@ void CallNameThere(const std::string& relative, const std::string& host) {
         if (name.relative == relative && name.host == host) name.named = 1;
 }
 
-// Whether a file, folder or link of that name is there (StoreFileExists, or
-// StoreOwnFileExists asSpelled).
+void AfterNameChange(const char* path) {
+    std::string relative;
+    std::vector<CallName> call;
+    call.swap(Layer().hostNames.call);
+    if (Layer().hostNames.byKey.empty() || !RelativePath(path, &relative)) return;
+    ForgetHostNames(KeyOf(relative));
+    NoteCallNames(call);
+    // The stamps the call gave its folders are the layer's own (kept as
+    // settled: see StampToCache).
+    for (const std::string& folder : Layer().hostNames.changing)
+        if (auto it = Layer().hostNames.folders.find(folder); it != Layer().hostNames.folders.end()) {
+            it->second.stamp = StampOf(folder);
+            it->second.stamp.settled = true;
+            it->second.lookedAt = Layer().levelMoves;
+        }
+    Layer().hostNames.changing.clear();
+}
+
+// Whether a file, folder or link of that name is there (outside a batch,
+// as the platform finds the name, or as spelled for asSpelled).
 bool NameExists(const std::string& relative, bool asSpelled) {
     HostName* name = HostNameOf(relative, asSpelled);
-    if (!name) return (asSpelled ? StoreOwnFileExists(relative.c_str()) : StoreFileExists(relative.c_str())) != 0;
+    if (!name)
+        return asSpelled ? StoreOwnFileExists(relative.c_str()) != 0 : PlatformNameExists(relative.c_str(), false);
     if (name->named < 0) {
         struct stat st;
         name->named = name->found && lstat(name->host.c_str(), &st) == 0 ? 1 : 0;

@@ -26,7 +26,7 @@
 #include "files/change/changestate.h"
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
-#include "files/change/storefile.h"
+#include "files/change/storecalls.h"
 #include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
 
@@ -250,14 +250,14 @@ public:
         FILE* file = nullptr;
         const int opened = Open(s.path, &file);
         if (opened != 1) return opened;
-        return StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
+        return WriteAtThrough(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
     }
 
     int Cut(const StoreJournalStep& s) {
         FILE* file = nullptr;
         const int opened = Open(s.path, &file);
         if (opened != 1) return opened;
-        return StoreTruncate(file, s.value) ? 1 : 0;
+        return CutThrough(file, s.value) ? 1 : 0;
     }
 
     int RemoveFile(const std::string& path) {
@@ -696,7 +696,7 @@ int KeepAside(const std::string& problem, bool damaged, bool partly, const std::
     std::string aside = std::string(kStoreJournalPath) + ".bad";
     for (int n = 2; StoreFileExists(aside.c_str()) && n < 1000; ++n)
         aside = std::string(kStoreJournalPath) + ".bad" + std::to_string(n);
-    const bool kept = StoreRename(kStoreJournalPath, aside.c_str()) == 1;
+    const bool kept = RenameThrough(kStoreJournalPath, aside.c_str()) == 1;
     if (kept) Layer().recovery.keptAs = Layer().recovery.keptJournal = aside;
     Layer().recovery.problem = std::string(kStoreJournalPath) + (damaged ? " is damaged (" : " cannot be used (") +
                                problem + (detail.empty() ? "" : ": " + detail) + ")";
@@ -753,7 +753,7 @@ int RollBackLeftJournal() {
     }
     Own own;
     // A journal still being written when it stopped protected nothing yet.
-    if (StoreOwnFileExists(kStoreJournalTempPath)) StoreRemove(kStoreJournalTempPath);
+    if (StoreOwnFileExists(kStoreJournalTempPath)) RemoveThrough(kStoreJournalTempPath);
     if (!StoreOwnFileExists(kStoreJournalPath)) {
         Layer().journal = Journal{};
         return kStoreRecoveryNone;
@@ -764,9 +764,9 @@ int RollBackLeftJournal() {
     {
         // Read block by block: no size in it is believed beyond the file's
         // length (a huge sparse file is read no further than its first block).
-        StoreStream file = StoreOpenRegular(kStoreJournalPath);
+        StoreStream file = OpenThrough(kStoreJournalPath, "rb", true, PlatformFopen);
         struct stat st;
-        if (!file || fstat(fileno(file.get()), &st) != 0) {
+        if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
             problem = "it cannot be read";
         } else {
             const JournalSource read = [&file](int64_t offset, std::size_t size, std::string* out) {
@@ -830,7 +830,7 @@ int RollBackLeftJournal() {
     }
     bool ok = applied == 1;
     if (!ok) Layer().recovery.problem = "a file could not be put back, or written to the disk";
-    if (ok && !(ok = StoreRemove(kStoreJournalPath) == 1))
+    if (ok && !(ok = RemoveThrough(kStoreJournalPath) == 1))
         Layer().recovery.problem = std::string(kStoreJournalPath) + " could not be removed";
     if (ok) Layer().removalPending = true;
     Layer().journal = Journal{};
@@ -900,7 +900,8 @@ void SweepTemporaries(FolderWalk* walk, const std::set<std::string>& journalFold
             }
             closedir(dir);
         }
-        for (const std::string& part : parts) ++(DeleteDirectoryTree((backup + "/" + part).c_str()) ? *removed : *kept);
+        for (const std::string& part : parts)
+            ++(RemoveTree((backup + "/" + part).c_str(), RemoveThrough, StoreRemoveFolder) ? *removed : *kept);
     }
 }
 

@@ -1,10 +1,12 @@
 // What the change layer (files/change/storechange.h) keeps while a change or a
-// batch is open, shared by its parts: the names it looks at
-// (changenames.cpp), what each level keeps and the journal it writes
-// (changejournal.cpp), the ends of the levels (changelevels.cpp),
-// the putting back of a level (changeundo.cpp), the face's steps
-// (changehooks.cpp) and recovery (changerecovery.cpp); the journal's bytes
-// are files/change/journalformat's.
+// batch is open, shared by its parts, in the order they call one another
+// from the top: the ends of the levels (changelevels.cpp), recovery
+// (changerecovery.cpp), the putting back of a level (changeundo.cpp) and
+// the held writes (changeheld.cpp), which write through the layer's calls
+// (files/change/storecalls.h); the steps those calls run (changehooks.cpp);
+// what each level keeps and the journal it writes (changejournal.cpp); the
+// layer's own calls on the disk (changeown.cpp); the names it looks at
+// (changenames.cpp); the journal's bytes are files/change/journalformat's.
 //
 // It is one object, ChangeLayer, reached through Layer(); the open change's
 // journal moves through the named states of JournalState.
@@ -38,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -47,11 +50,23 @@
 #include <vector>
 
 #include "files/change/changepaths.h"
+#include "files/change/storecalls.h"
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
+#include "files/change/storestream.h"
+#include "files/disk/disk.h"
 #include "files/disk/filestamp.h"
 #include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
+#include "platform/kernel/winbase.h"
+
+// The layer's door to a StoreStream (storestream.cpp), for the face and the
+// change layer only: it makes one of a stream the layer opened, and takes
+// the stream out of one to close it; nothing else makes or takes a
+// StoreStream's file.
+struct StoreStreamMaker {
+    static StoreStream Adopt(FILE* file);
+    static FILE* Take(StoreStream& stream);
+};
 
 namespace change_internal {
 
@@ -431,6 +446,121 @@ inline int LevelDepth() {
 // StoreChangeBatchEpoch.
 inline uint64_t BatchEpoch() { return !Layer().levels.empty() && Layer().levels[0].batch ? Layer().epoch : 0; }
 
+// storestream.cpp: the layer's record of its streams.
+//
+// What the layer knows of a stream it opened for writing: the program path
+// it was opened under (by which the change layer keeps what a write on it
+// changes, and the failure notes name it), and the file's identity, which
+// tells a stale entry (a stream closed around the layer whose address came
+// back) from the stream's own.
+struct StreamRecord {
+    std::string path;
+    bool tracked = true;  // part of the changes of the working folder
+    bool append = false;  // every write goes to the end
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+// Records a stream opened for writing; known: what the open found at the
+// descriptor, when it looked (else null, and it is looked at now).
+void RegisterStream(FILE* file, const char* path, const char* mode, bool tracked, const struct stat* known = nullptr);
+// The record of a stream (null for one the layer did not open for writing).
+StreamRecord* StreamRecordOf(FILE* file);
+// Its path, for a call that names it only when it fails ("" for another
+// stream).
+const char* StreamPathName(FILE* file);
+// The streams open below a renamed folder follow it.
+void MoveStreamsBelow(const char* from, const char* to);
+// Closes a stream with its record (so that no later stream at the same
+// address is taken for it): checked, a write-side call (see StoreClose);
+// else only dropped.
+int CloseStream(FILE* file, bool checked);
+// Puts the stream at offset: 1, or 0.
+int SeekTo(FILE* file, int64_t offset);
+// The stream's own descriptor when what the file holds can be read and told
+// through it directly (nothing buffered for writing is pending), else -1.
+int DirectDescriptor(FILE* file);
+
+// storecalls.cpp: the layer's forms of the face's StoreOpen, StoreWriteAt,
+// StoreTruncate, StoreRemove and StoreRename (see storecalls.h), without
+// the write of what the batch holds of the path before them (the face
+// writes that first; a caller here holds nothing then).
+
+// The record of a stream whose writes a change keeps now (a tracked stream
+// of the layer while a change or batch keeps what is changed), else null.
+const StreamRecord* TrackedStream(FILE* file);
+// Checks a stream once for the store routine that holds it (an insert's
+// writes go to one stream that nothing closes in between): its writes are
+// not checked again until the routine ends.
+class StreamCheckedOnce {
+public:
+    explicit StreamCheckedOnce(FILE* file);
+    ~StreamCheckedOnce();
+    StreamCheckedOnce(const StreamCheckedOnce&) = delete;
+    StreamCheckedOnce& operator=(const StreamCheckedOnce&) = delete;
+
+private:
+    FILE* savedFile_;
+    const StreamRecord* savedStream_;
+};
+
+// Opens a store stream through the platform's open (open: PlatformFopen, or
+// PlatformCreateAsSpelled for a name the caller makes as spelled): a
+// write-side call when the mode writes, unbuffered, and (tracked) kept by
+// an open change; own: the layer's own name, made anew. See StoreOpen.
+StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*),
+                        bool own = false);
+// A write of the whole buffer where the stream stands, and its flush;
+// tracked: TrackedStream(file), looked up by the caller; placed: where the
+// caller just put the stream (else -1, and the stream is asked).
+int WriteThrough(FILE* file, const StreamRecord* tracked, const void* buffer, std::size_t size, int64_t placed);
+// StoreWriteAt without the held writes: seeks, then WriteThrough.
+int WriteAtThrough(FILE* file, int64_t offset, const void* buffer, std::size_t size);
+// Cuts the file back to length bytes (tracked as for WriteThrough).
+int TruncateThrough(FILE* file, const StreamRecord* tracked, int64_t length);
+// StoreTruncate without the held writes: cuts, and leaves the stream there.
+int CutThrough(FILE* file, int64_t length);
+int RemoveThrough(const char* path);
+// toAsSpelled: the new name is the caller's own, taken as spelled.
+int RenameThrough(const char* from, const char* to, bool toAsSpelled = false);
+
+// Deletes everything below folder and then folder itself through remove
+// and removeFolder (a step that fails is tried once more): 1, or 0 at the
+// first file or sub-folder that cannot be deleted. A symbolic link inside
+// is removed as a link; what it points to is never entered.
+template <typename RemoveFile, typename RemoveFolder>
+int RemoveTree(const char* folder, RemoveFile remove, RemoveFolder removeFolder) {
+    if (!folder) return 0;
+    // A step tried a second time when it fails (a passing failure should not
+    // leave half a tree behind).
+    auto removeOnce = [&](const char* path) { return remove(path) || remove(path); };
+    auto removeFolderOnce = [&](const char* path) { return removeFolder(path) || removeFolder(path); };
+    const std::string pattern = std::string(folder) + "/*";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+            const std::string path = std::string(folder) + "/" + data.cFileName;
+            bool deleted;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A link (to a file or a folder) goes as a link, never followed.
+                deleted = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? removeFolderOnce(path.c_str())
+                                                                             : removeOnce(path.c_str());
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                deleted = RemoveTree(path.c_str(), remove, removeFolder) != 0;
+            } else {
+                deleted = removeOnce(path.c_str());
+            }
+            if (!deleted) {
+                FindClose(find);
+                return 0;
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return removeFolderOnce(folder) ? 1 : 0;
+}
+
 // changenames.cpp: the paths a change names and what it finds of them on
 // the disk (a batch keeps what it found, checked against each folder's
 // stamp before every use).
@@ -452,20 +582,41 @@ PathState StateOf(const std::string& relative, bool asSpelled = false);
 void NoteOpenFailure(const std::string& relative);
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out);
 bool FolderIsEmpty(const std::string& relative);
+// After a call of the layer that may have made or removed path: a batch's
+// memo of the names forgets what it knew of it and below it, and takes the
+// stamps the call gave the folders it changed as its own.
+void AfterNameChange(const char* path);
+
+// changeown.cpp: the layer's own calls on the disk, which no change keeps
+// and which run no step. OpenOnDisk opens a file for writing as the request
+// says (its followsLink set here), forgets the names it made and records
+// the stream; the Own* calls are those of the layer's own files (the
+// journal and the program's log: the opens "w+b", made anew as spelled, and
+// "a"), each with its failure noted by the disk; the syncs make an earlier
+// journal's removal durable first (StoreChangeBeforeDurable).
+FILE* OpenOnDisk(DiskOpen request, bool tracked);
+StoreStream OwnOpen(const char* path, const char* mode);
+int OwnWrite(FILE* file, const void* buffer, std::size_t size);
+int OwnWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
+int OwnCut(FILE* file, int64_t length);
+int OwnSync(FILE* file);
+int OwnSyncFolder(const char* path);
+// The new name taken as spelled.
+int OwnRename(const char* from, const char* to);
+int OwnRemove(const char* path);
+// The names of the working folder are on the disk: the folder synced.
+bool SyncWorkingFolder();
 
 // changejournal.cpp: what each level keeps of the files it touches, and the
 // journal that keeps level 0 on the disk.
 // changeheld.cpp: the writes a batch holds. WriteHeldOf writes what is held
-// of a path before a call of the layer on it (true, or false when that
-// failed: the call must fail then); the level ends hand the held writes
+// of a path before a call of the face on it, which runs it before the
+// call's step (true, or false when that failed: the call must fail then); the level ends hand the held writes
 // over or drop them; WriteAllHeld writes them all before the batch commits.
 bool WriteHeldOf(const char* path);
 void HeldCommitted(int depth);
 void HeldRolledBack(int depth);
 bool WriteAllHeld();
-void TellCommitted(int depth);
-void TellRolledBack(int depth);
-bool WriteBeforeBatchCommit();
 void MarkDirty(Level& level, const std::string& key, const std::string& path);
 void MarkNamed(Level& level, const std::string& key, const std::string& path);
 void KeepLinksOf(Level& level, const std::string& path);
@@ -479,7 +630,6 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
                bool lean = false);
 bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to);
 bool KeepWhole(Level& level, Tracked& t);
-bool SyncWorkingFolder();
 StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
 bool AppendJournal(const std::string& blocks);
 bool WriteJournal(bool durable);

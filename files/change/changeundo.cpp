@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "files/change/storecalls.h"
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
+#include "platform/kernel/fileio.h"
 
 using namespace change_internal;
 
 namespace change_internal {
 
-// Puts back what a level of this process changed, through the write layer's
-// calls on program paths (an outer level keeps what they change).
+// Puts back what a level of this process changed, through the layer's calls
+// on program paths (storecalls.h: an outer level keeps what they change).
 class Restorer {
 public:
     explicit Restorer(Restored* restored) : restored_(restored) {}
@@ -31,19 +32,19 @@ public:
 
     int WriteBytes(const StoreJournalStep& s) {
         FILE* file = Open(s.path);
-        return file && StoreWriteAt(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
+        return file && WriteAtThrough(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;
     }
 
     int Cut(const StoreJournalStep& s) {
         FILE* file = Open(s.path);
-        return file && StoreTruncate(file, s.value) ? 1 : 0;
+        return file && CutThrough(file, s.value) ? 1 : 0;
     }
 
     int RemoveFile(const std::string& path) {
         Close(path);
         if (!StoreFileExists(path.c_str())) return 1;
         Named(path);
-        return StoreRemove(path.c_str()) == 1 ? 1 : 0;
+        return RemoveThrough(path.c_str()) == 1 ? 1 : 0;
     }
 
     // A folder that still holds something is left for later (*later).
@@ -77,16 +78,16 @@ public:
         if (!StoreFileExists(to.c_str()) || StoreFileExists(path.c_str())) return 1;
         Named(path);
         Named(to);
-        return StoreRename(to.c_str(), path.c_str()) == 1 ? 1 : 0;
+        return RenameThrough(to.c_str(), path.c_str()) == 1 ? 1 : 0;
     }
 
 private:
     FILE* Open(const std::string& path) {
         const std::string key = KeyOf(path);
         if (auto it = open_.find(key); it != open_.end()) return it->second.get();
-        StoreStream file = StoreOpen(path.c_str(), "r+b");
+        StoreStream file = OpenThrough(path.c_str(), "r+b", true, PlatformFopen);
         if (!file && !StoreFileExists(path.c_str())) {
-            file = StoreOpen(path.c_str(), "w+b");
+            file = OpenThrough(path.c_str(), "w+b", true, PlatformFopen);
             Named(path);
         }
         restored_->files[key] = path;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/change/storechange.h"
-#include "files/change/storefile.h"
+#include "files/change/storestream.h"
 #include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 

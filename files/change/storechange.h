@@ -418,9 +418,10 @@ StoreJournalHead StoreJournalHeadHere();
 int IsJournalPath(std::string_view path);
 
 // ---- The face's side -----------------------------------------------------------
-// The steps that the face the stores write through (storefile.h) runs before
-// each write-side call on a path of the working folder (after nothing
-// else): each keeps what the call may change for every open level and,
+// The steps that the layer's write-side calls (storecalls.h, which the face
+// the stores write through, storefile.h, makes) run before each call on a
+// path of the working folder (after what a batch holds of the path is
+// written): each keeps what the call may change for every open level and,
 // where the call needs it, writes (and syncs) the journal first. 0 when
 // that fails: the call must fail without changing anything.
 
@@ -432,8 +433,6 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = f
 int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file = nullptr);
 int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file = nullptr);
 int StoreChangeBeforeRemove(const char* path);
-// Before an open for reading: what a batch holds of the path is written.
-int StoreChangeBeforeRead(const char* path);
 int StoreChangeBeforeRename(const char* from, const char* to);
 int StoreChangeBeforeMakeFolder(const char* path);
 int StoreChangeBeforeRemoveFolder(const char* path);
@@ -442,9 +441,6 @@ int StoreChangeBeforeReplace(const char* destination, const char* temporary);
 // After a rename: the names below a renamed folder move with it, and the
 // rename of a folder is made durable: 1, or 0 when that failed.
 int StoreChangeAfterRename(const char* from, const char* to);
-// After a call of the layer that may have made or removed path: a batch's
-// memo of the names forgets what it knew of it and below it.
-void StoreChangeAfterNameChange(const char* path);
 // Before the layer syncs a file of the working folder: the journal first.
 int StoreChangeBeforeSync();
 // Before the layer syncs anything: a journal removed since is made durable

@@ -2,11 +2,14 @@
 // the user database writes its files. Positioned reads and checked writes,
 // overwrites that undo themselves, the shift-down delete, whole-file
 // replacement by rename, create-if-missing, the checked copy and the
-// batches. Each write-side call first runs the change layer's step for it
-// (storechange.h: what a change keeps, the journal written and synced
-// before what it protects, the names looked at), then makes the call on the
-// disk of files/disk/disk.h (the fault disk of the tests, faultdisk.h, when
-// one is put in front), whose failure notes it shares.
+// batches. Each write-side call first writes what the batch holds of the
+// path (the held writes of storechange.h), then makes the layer's call for
+// it (storecalls.h): the change layer's step (what a change keeps, the
+// journal written and synced before what it protects, the names looked
+// at), then the call on the disk of files/disk/disk.h (the fault disk of
+// the tests, faultdisk.h, when one is put in front), whose failure notes it
+// shares. The streams and the reads that change nothing are storestream.h's;
+// this header includes both.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "files/change/storecalls.h"
+#include "files/change/storestream.h"
 #include "files/disk/disk.h"
 #include "files/disk/faultdisk.h"
 
@@ -30,55 +35,16 @@
 // names (a folder that is a link is one a change records, and recovery
 // follows it where it was recorded).
 
-// A stream of the layer. It owns the open file, and with it the layer's
-// record of a stream opened for writing (the path it was opened under, which
-// the change layer and the failure notes name it by): only the layer closes
-// it (StoreClose, or when it goes, is reset or is moved over), so that the
-// record always leaves with the stream and no later stream at the same
-// address is taken for it. Move-only. get() is the raw stream for the layer's
-// calls and stdio's reads and writes; nothing may close it.
-class StoreStream {
-public:
-    StoreStream() = default;
-    StoreStream(std::nullptr_t) {}  // none, as a null FILE* was
-    StoreStream(StoreStream&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
-    StoreStream& operator=(StoreStream&& other) noexcept;
-    StoreStream(const StoreStream&) = delete;
-    StoreStream& operator=(const StoreStream&) = delete;
-    ~StoreStream();
-    FILE* get() const { return file_; }
-    explicit operator bool() const { return file_ != nullptr; }
-    friend bool operator==(const StoreStream& stream, std::nullptr_t) { return stream.file_ == nullptr; }
-    // Drops the stream: closed, and empty afterwards, as when it goes. A
-    // dropped stream is closed unchecked, no write-side call (the streams are
-    // unbuffered: a close writes nothing); StoreClose is the checked close.
-    void reset();
-
-private:
-    friend struct StoreStreamMaker;  // the layer's own, in storefile.cpp
-    explicit StoreStream(FILE* file) : file_(file) {}
-    FILE* file_ = nullptr;
-};
-
 // Opens a store file. A mode with 'w', 'a' or '+' counts as a write-side call.
 // Streams are unbuffered, so that nothing of a failed write stays behind.
 // While a change (storechange) is open, what a stream opened for writing
 // changes in the working folder is kept by the change.
 StoreStream StoreOpen(const char* path, const char* mode);
-// The path a stream of the layer was opened under, as given; empty for a
-// stream the layer did not open.
-std::string StoreStreamPath(FILE* file);
-// The same for the program's own files that are no part of any change (the
-// journal, the program's log); one opened with 'w' is made as spelled.
-StoreStream StoreOpenUntracked(const char* path, const char* mode);
 // Opens ("wb" or "w+b") as StoreOpen a store file that the caller makes
 // itself under a name it chose (a new record): the name taken as spelled,
 // never looked for under another letter case (its folders are). Inside a
 // change the caller names it first with StoreChangeKeepOwn.
 StoreStream StoreOpenAsSpelled(const char* path, const char* mode);
-// Closes a stream, checked: a write-side call, 1 or 0. The stream is empty
-// afterwards in either case (0 for an empty one, with no call).
-int StoreClose(StoreStream& stream);
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of
@@ -88,94 +54,12 @@ int StoreRename(const char* from, const char* to);
 // The same onto a name the layer makes itself (the journal's): the new name
 // is taken as spelled, never looked for under another letter case.
 int StoreRenameAsSpelled(const char* from, const char* to);
-// Creates the folder (its last component only; 1 when it exists afterwards).
-int StoreMakeFolder(const char* path);
-// Removes an empty folder (or a link to one): 1 or 0. A write-side call.
-int StoreRemoveFolder(const char* path);
 // Deletes everything below folder and then folder itself, each through the
 // write layer (StoreRemove, StoreRemoveFolder; a step that fails is tried once
 // more): 1, or 0 at the first file or sub-folder that cannot be deleted. A
 // symbolic link inside is removed as a link; what it points to is never
 // entered.
 int DeleteDirectoryTree(const char* folder);
-// Flushes an open file and waits until it is on the disk: 1 or 0. A sync.
-int StoreSync(FILE* file);
-// The same for the file at path (opened for reading to be synced).
-int StoreSyncPath(const char* path);
-// Syncs every file of paths as StoreSyncPath does, one checked sync each in
-// the given order, stopping at the first that fails (0; 1 when all were
-// synced); when the syncs wait for the disk, every file's write-back is
-// started first, so that the disk writes them together instead of one after
-// another.
-int StoreSyncPathsTogether(const std::vector<std::string>& paths);
-// Waits until the names of the folder (its files' creations, removals and
-// renames) are on the disk: 1 or 0. A sync.
-int StoreSyncFolder(const char* path);
-
-// ---- Calls on a name inside an open folder ----------------------------------
-// Write-side calls as the ones above, for a caller that walks a path itself
-// from a descriptor of the working folder (recovery: no part of a path may
-// lead elsewhere through a link): each works on `name`, one part, in the open
-// folder `folder`, and never follows a link at that name. No change keeps
-// them. `path` names the file in failure notes.
-
-// Opens name for update ("r+b"), or creates it ("w+b": only when no name is
-// there). Null when it is not there, is a link or is not a plain file.
-StoreStream StoreOpenAt(int folder, const char* name, const char* mode, const char* path);
-// Removes a file or a link (not a folder): 1 or 0.
-int StoreRemoveAt(int folder, const char* name, const char* path);
-// Makes the folder (1 when it is there afterwards) or removes an empty one.
-int StoreMakeFolderAt(int folder, const char* name, const char* path);
-int StoreRemoveFolderAt(int folder, const char* name, const char* path);
-// Renames one name to another (a file or folder; one of the new name is
-// replaced as rename() replaces it): 1 or 0.
-int StoreRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path);
-// Waits until the names of the open folder are on the disk: 1 or 0. A sync.
-int StoreSyncFolderAt(int folder, const char* path);
-
-// 1 when a file or folder of that name exists, else 0.
-int StoreFileExists(const char* path);
-// The same for a name the layer makes itself (a replacement's temporary
-// file, the journal): taken as spelled, never looked for under another
-// letter case.
-int StoreOwnFileExists(const char* path);
-
-// Reads exactly size bytes at offset (1), or 0 on a failed seek or short read.
-int StoreReadAt(FILE* file, int64_t offset, void* buffer, std::size_t size);
-// Reads exactly size bytes at the current position (1 or 0).
-int StoreReadHere(FILE* file, void* buffer, std::size_t size);
-// Reads up to size bytes at offset in one positioned read of the file,
-// without moving the stream (for readers that jump about a store at every
-// call): the bytes read, fewer at the end of the file, 0 on failure. Bytes a
-// buffered stream has not written yet are flushed first.
-std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size);
-// Hands the count records of recordSize bytes that begin at offset to
-// visit(index, bytes), in order, until it returns true. The records are read
-// a block of up to kStoreScanBlockBytes at a time in positioned reads (the
-// stream does not move), not one read of the file each. Returns the index at
-// which visit returned true, count when it never did, or -1 at a block that
-// does not read whole (visit saw every whole record before the failure).
-inline constexpr std::size_t kStoreScanBlockBytes = 64 * 1024;
-template <typename Visit>
-int64_t StoreScanRecords(FILE* file, int64_t offset, std::size_t recordSize, int64_t count, Visit&& visit) {
-    if (!file || recordSize == 0 || count < 0 || offset < 0) return -1;
-    const int64_t perBlock = std::max<int64_t>(1, static_cast<int64_t>(kStoreScanBlockBytes / recordSize));
-    // Not zero-filled first: every byte visited is read.
-    const auto block = std::make_unique_for_overwrite<unsigned char[]>(
-        static_cast<std::size_t>(std::min(count, perBlock)) * recordSize);
-    for (int64_t first = 0; first < count;) {
-        const int64_t n = std::min(perBlock, count - first);
-        const std::size_t bytes = static_cast<std::size_t>(n) * recordSize;
-        const std::size_t got = StoreReadPositioned(file, offset + first * static_cast<int64_t>(recordSize),
-                                                    block.get(), bytes);
-        const int64_t whole = static_cast<int64_t>(got / recordSize);
-        for (int64_t i = 0; i < whole; ++i)
-            if (visit(first + i, static_cast<const unsigned char*>(block.get() + i * recordSize))) return first + i;
-        if (got != bytes) return -1;
-        first += n;
-    }
-    return count;
-}
 // Seeks, writes the whole buffer and flushes (1), or 0 when any step fails.
 int StoreWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
 // Writes the whole buffer at the current position and flushes (1 or 0).
@@ -184,63 +68,18 @@ int StoreWriteHere(FILE* file, const void* buffer, std::size_t size);
 // write or its flush fails, the file is cut back to the length it had before
 // (a write-side call of its own), so that no part of the new bytes stays: 0.
 int StoreAppendWithUndo(FILE* file, const void* buffer, std::size_t size);
-// Size of an open file in bytes, or -1. The position moves to the end.
-int64_t StoreFileLength(FILE* file);
-// The same for a caller that goes on at offsets of its own: told by the
-// file's stamp where the stream's descriptor can tell it (a plain file with
-// no buffered write pending), so that the stream does not move; otherwise by
-// StoreFileLength's seek to the end. The stream may be left either way.
-int64_t StoreFileSize(FILE* file);
-// Bytes from the stream's position to the end of the file, the position left
-// as it was; -1 when it cannot be told.
-int64_t StoreBytesLeft(FILE* file);
 // Cuts the file back to length bytes (a write-side call) and leaves the
 // stream there: 1, or 0.
 int StoreTruncate(FILE* file, int64_t length);
-// Reads the whole file from offset 0 into bytes (1), or 0 with bytes empty.
-int StoreReadAll(FILE* file, std::string* bytes);
 // The whole-file reader of the stores: opens the store file at path for
 // reading when it is a regular file (StoreOpenRegular) and reads it whole as
 // StoreReadAll does. 1, or 0 (bytes empty) when it cannot be opened or read.
 int StoreReadFile(const char* path, std::string* bytes);
 int StoreReadFile(const char* path, std::vector<uint8_t>* bytes);
 
-// A store file open for reading without a stream, for readers that take a
-// small file in a positioned read or two (a stream would cost more than its
-// reads): found as PlatformOpenForReading finds it, closed when it goes.
-class StoreFileReader {
-public:
-    explicit StoreFileReader(const char* path);
-    StoreFileReader(const StoreFileReader&) = delete;
-    StoreFileReader& operator=(const StoreFileReader&) = delete;
-    ~StoreFileReader();
-    bool IsOpen() const { return fd_ >= 0; }
-    // Up to size bytes at offset, as StoreReadPositioned reads them: the
-    // bytes read, fewer at the end of the file, 0 on failure.
-    std::size_t ReadAt(int64_t offset, void* buffer, std::size_t size) const;
-    // The file's length as its stamp tells it, or -1.
-    int64_t Length() const;
-    // A stream ("rb") on the file, read from its start, for a reader that
-    // goes on through a stream: the caller closes it, and this reader no
-    // longer holds the file. Null when none can be made (the reader keeps
-    // the file).
-    StoreStream TakeStream();
-
-private:
-    int fd_ = -1;
-};
 // Opens a file for reading ("rb") only when it is a regular file (not a
 // folder, a device or a pipe): the stream, or null.
 StoreStream StoreOpenRegular(const char* path);
-// 1 when the file holds all count slots of recordSize bytes from recordsBase
-// (it may hold more), else 0. An append goes to slot count only then: a
-// damaged count must not send the write far past the end of the file. The
-// length is told as StoreFileSize tells it: the caller goes on at offsets of
-// its own.
-int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int64_t count);
-// 1 when both streams are open on the same file (the same device and inode),
-// else 0 (also when either cannot be asked).
-int StoreSameFile(FILE* first, FILE* second);
 
 // ---- Overwrite with undo ----------------------------------------------------
 
