@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "files/change/changestate.h"
+#include "files/change/streamrecords.h"
 #include "files/disk/disk.h"
 #include "platform/kernel/fileio.h"
 

@@ -44,7 +44,7 @@ public:
     void reset();
 
 private:
-    friend struct StoreStreamMaker;  // the layer's own door (changestate.h)
+    friend struct StoreStreamMaker;  // the layer's own door (streamrecords.h)
     explicit StoreStream(FILE* file) : file_(file) {}
     FILE* file_ = nullptr;
 };
