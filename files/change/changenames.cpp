@@ -62,7 +62,7 @@ Place PlaceOf(const char* in, std::string* out) {
         if (path.compare(0, here.size(), here) != 0) return Place::kOutside;
         path = path.substr(here.size());
     }
-    const std::string result = JoinedPathParts(PathParts(path));
+    const std::string result = JoinedPathParts(path);
     if (result.empty()) return Place::kOutside;  // the working folder itself
     if (!IsJournalPath(result)) return Place::kUnnamable;
     *out = result;

@@ -9,8 +9,9 @@
 // The parts of path, without empty parts and "." ("user//./loc.bin" gives
 // "user", "loc.bin"); ".." parts are kept as they are.
 std::vector<std::string> PathParts(const std::string& path);
-// The parts joined with '/' ("" for none).
-std::string JoinedPathParts(const std::vector<std::string>& parts);
+// The parts of path joined with '/' ("" for none): "./user//lists/" gives
+// "user/lists".
+std::string JoinedPathParts(const std::string& path);
 // The parts of a relative path inside the working folder, each ".." taking
 // back the part before it (as the platform resolves the words): false for an
 // absolute path and for one that climbs out of the working folder.

@@ -36,13 +36,15 @@ TEST(PathParts, SplitsAndResolvesTheWordsOfAPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(PathParts(c.path), c.parts);
+        std::string joined;
+        for (const std::string& part : c.parts) joined += (joined.empty() ? "" : "/") + part;
+        EXPECT_EQ(JoinedPathParts(c.path), joined);
         std::vector<std::string> resolved;
         EXPECT_EQ(PathPartsInside(c.path, &resolved), c.inside);
         if (c.inside) {
             EXPECT_EQ(resolved, c.resolved);
         }
     }
-    EXPECT_EQ(JoinedPathParts(PathParts("./user//lists/")), "user/lists");
 }
 
 namespace {
