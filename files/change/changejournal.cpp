@@ -496,8 +496,11 @@ bool RemoveJournal() {
 // be opened: no descriptor left, say), written before its next line.
 std::string g_unsaid;
 constexpr std::size_t kUnsaidLimit = 16 * 1024;
+// Who sees each line as it is said (StoreSetProgramLogEcho).
+void (*g_programLogEcho)(const char* line) = nullptr;
 
 void AppendProgramLog(const std::string& line, bool keep) {
+    if (g_programLogEcho && !line.empty()) g_programLogEcho(line.c_str());
     Own own;
     StoreStream log = OwnOpen(kStoreProgramLogPath, "a");
     if (!log) {
@@ -516,3 +519,5 @@ void SayUnsaid() {
 void ForgetUnsaid() { g_unsaid.clear(); }
 
 }  // namespace change_internal
+
+void StoreSetProgramLogEcho(void (*echo)(const char* line)) { g_programLogEcho = echo; }

@@ -764,10 +764,11 @@ int RollBackLeftJournal() {
     {
         // Read block by block: no size in it is believed beyond the file's
         // length (a huge sparse file is read no further than its first block).
+        errno = 0;
         StoreStream file = OpenThrough(kStoreJournalPath, "rb", true, PlatformFopen);
         struct stat st;
         if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-            problem = "it cannot be read";
+            problem = std::string("it cannot be read: ") + PlatformFileErrorText(errno ? errno : kPlatformNotPlainFile);
         } else {
             const JournalSource read = [&file](int64_t offset, std::size_t size, std::string* out) {
                 out->resize(size);

@@ -485,3 +485,6 @@ void StoreChangeForgetFolder();
 // the log could not be opened when it was said (no descriptor was left) is
 // written now, so that the run does not end without saying it.
 void StoreChangeSayKeptLog();
+// A function that sees each line the layer adds to the program's log as it
+// is said (the program prints them as it prints the import log's), or null.
+void StoreSetProgramLogEcho(void (*echo)(const char* line));
