@@ -321,19 +321,24 @@ int OpenPlainFile(const char* host, int access) {
     return -1;
 }
 
-// std::fopen of a host path, but a mode that reads the file as it is ("r",
-// "r+") opens it only when it holds a plain file (OpenPlainFile).
-FILE* FopenHost(const char* host, const std::string& hostMode) {
-    if (hostMode.empty() || hostMode[0] != 'r') return std::fopen(host, hostMode.c_str());
-    const int fd = OpenPlainFile(host, hostMode.find('+') == std::string::npos ? O_RDONLY : O_RDWR);
-    if (fd < 0) return nullptr;
-    FILE* file = fdopen(fd, hostMode.c_str());
+// A stream on an open descriptor, which is closed when no stream can be
+// made (errno kept).
+FILE* StreamOrClose(int fd, const char* mode) {
+    FILE* file = fdopen(fd, mode);
     if (!file) {
         const int error = errno;
         close(fd);
         errno = error;
     }
     return file;
+}
+
+// std::fopen of a host path, but a mode that reads the file as it is ("r",
+// "r+") opens it only when it holds a plain file (OpenPlainFile).
+FILE* FopenHost(const char* host, const std::string& hostMode) {
+    if (hostMode.empty() || hostMode[0] != 'r') return std::fopen(host, hostMode.c_str());
+    const int fd = OpenPlainFile(host, hostMode.find('+') == std::string::npos ? O_RDONLY : O_RDWR);
+    return fd < 0 ? nullptr : StreamOrClose(fd, hostMode.c_str());
 }
 
 // Opens path (a program path, or with translated a host path that is opened
@@ -467,13 +472,7 @@ FILE* PlatformAppendNoFollow(const char* path) {
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "a");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
+    return StreamOrClose(fd, "a");
 }
 
 namespace {

@@ -127,6 +127,17 @@ bool RunWithoutRights(int tab, bool import, const std::function<void()>& arrange
     return true;
 }
 
+// Each line is in "ferrimo.log", after the one before it.
+void ExpectLogLinesInOrder(const std::vector<std::string>& lines) {
+    const std::string log = ReadFileBytes("ferrimo.log");
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
+        if (found != std::string::npos) at = found + line.size();
+    }
+}
+
 TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErrorHappened) {
     const auto none = fs::perms::none;
     struct Case {
@@ -192,13 +203,7 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
         fs::permissions(c.path, fs::perms::all);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(shown, c.shown);
-        const std::string log = ReadFileBytes("ferrimo.log");
-        std::size_t at = 0;
-        for (const std::string& line : c.lines) {
-            const std::size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
-            if (found != std::string::npos) at = found + line.size();
-        }
+        ExpectLogLinesInOrder(c.lines);
         Fresh();
     }
 }
@@ -304,13 +309,7 @@ TEST_F(Troubles, AFifoAtAFileThatIsReadIsRefusedWithItsPathAndNeverWaitedAt) {
                 EXPECT_EQ(shown.back(), c.box);
             }
         }
-        const std::string log = ReadFileBytes("ferrimo.log");
-        std::size_t at = 0;
-        for (const std::string& line : c.lines) {
-            const std::size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
-            if (found != std::string::npos) at = found + line.size();
-        }
+        ExpectLogLinesInOrder(c.lines);
         if (c.keptAs && !*c.keptAs) {
             // The file written at the accepted folder's OK stands in its place.
             EXPECT_EQ(ReadFileBytes(c.path), "v1");
