@@ -478,10 +478,10 @@ FILE* PlatformAppendNoFollow(const char* path) {
 namespace {
 
 // A read-only descriptor of a host path that holds a plain file
-// (OpenPlainFile). The read leaves the file's
-// access time as it is where the file system lets it (the owner's own
-// files): its update would make the first read after each write a
-// metadata write of its own, and nothing here reads access times.
+// (OpenPlainFile). The read leaves the file's access time as it is where
+// the file system lets it (the owner's own files): its update would make
+// the first read after each write a metadata write of its own, and nothing
+// here reads access times.
 int OpenReadOnly(const std::string& host) {
     const int fd = OpenPlainFile(host.c_str(), O_RDONLY | O_NOATIME);
     if (fd >= 0 || errno != EPERM) return fd;
