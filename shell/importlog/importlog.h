@@ -12,6 +12,7 @@
 #include <string>
 
 struct ImportCounters;
+struct V1ReadTrouble;
 
 inline constexpr const char kImportLogPath[] = "ferrimo.log";
 
@@ -55,6 +56,9 @@ int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed =
 // The same for the trouble that the last reader noted with its file's path
 // (the cursors over the user objects): 1 when there was one.
 int LogV1ReadTrouble(const char* area);
+// The same for one trouble a reader handed out (a damaged record it passed
+// over): 1 when it names a reason (written now or before), else 0.
+int LogV1Trouble(const char* area, const V1ReadTrouble& trouble);
 // A tab's table is filled anew, or the log scan starts: the troubles of the
 // 1.x files are logged afresh from now on (once each, whether the filler or
 // the import meets them).

@@ -162,7 +162,7 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
              return WriteV1Locations("v1", {Site("A"), Site("B\a"), Site("C"), Site("D")});
          },
          {"A", "C", "D"},
-         "Imported 3 of 3, 0 skipped",
+         "Imported 3 of 4, 1 skipped",
          "Location: error reading v1/loc.bin, record 1: its name holds a control character\n",
          [] {
              EXPECT_EQ(ReadFileBytes("user/loc.bin"), SiteStore({Site("A"), Site("C"), Site("D")}));
@@ -175,7 +175,7 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
              return WriteV1Instruments("v1", {Scope("Alpha"), bad, Scope("Gamma")});
          },
          {"Alpha\tTelescope", "Gamma\tTelescope"},
-         "Imported 2 of 2, 0 skipped",
+         "Imported 2 of 3, 1 skipped",
          "Instrument: error reading v1/instr.bin, record 1: its number of eyepieces 13 is outside 0 to 12\n",
          [] {
              EXPECT_EQ(StoredInstruments(), (std::vector<std::string>{"Alpha", "Gamma"}));
@@ -186,7 +186,7 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
              return WriteV1Instruments("v1", {Scope("Alpha"), Scope("Be\all"), Scope("Gamma"), Scope("Delta")});
          },
          {"Alpha\tTelescope", "Delta\tTelescope", "Gamma\tTelescope"},
-         "Imported 3 of 3, 0 skipped",
+         "Imported 3 of 4, 1 skipped",
          "Instrument: error reading v1/instr.bin, record 1: its name holds a control character\n",
          [] {
              EXPECT_EQ(StoredInstruments(), (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
@@ -199,7 +199,7 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
                     WriteV1ListIndex("v1", {{"One", 1, false}, {"Two", 0x8000, false}, {"Three", 1, false}});
          },
          {"One\t   1", "Three\t   1"},
-         "Imported 2 of 2, 0 lists skipped, 0 objects skipped",
+         "Imported 2 of 3, 1 lists skipped, 0 objects skipped",
          "Observing List: error reading v1/obs.idx, record 1: its number of objects -32768 is outside 0 to 32767\n",
          [] {
              EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("One", 1), Slot("Three", 1)}));
@@ -257,7 +257,7 @@ TEST_F(DamagedRecords, ManyDamagedSitesGiveACutRunOfLines) {
     ASSERT_TRUE(WriteV1Locations("v1", sites));
     const Shown shown = RunTab(0);
     EXPECT_EQ(shown.rows, (std::vector<std::string>{"First", "Last"}));
-    EXPECT_EQ(shown.boxes, std::vector<std::string>{kError + std::string("Imported 2 of 2, 0 skipped")});
+    EXPECT_EQ(shown.boxes, std::vector<std::string>{kError + std::string("Imported 2 of 32, 30 skipped")});
     std::string lines;
     for (int i = 1; i <= 20; ++i)
         lines += "Location: error reading v1/loc.bin, record " + std::to_string(i) +

@@ -142,9 +142,9 @@ TEST_F(LogBatch, AFailedWriteOfTheIndexesAtTheEndCountsNothingAsImported) {
 
 class LogChainCounts : public LogWorkTest {};
 
-// A chain of six entries whose fourth file is damaged (cut inside its
-// header): the three before it are imported, the damaged one and the two it
-// hid count as not imported, and the log names the file that ended the chain.
+// A chain of six entries whose fourth file is cut inside its header: the
+// three before it are imported, the cut one and the two it hid count as
+// skipped, and the log names the file that ended the chain.
 TEST_F(LogChainCounts, AChainThatEndsEarlyCountsTheEntriesItNeverReached) {
     ASSERT_TRUE(WriteObservers({"Ann"}));
     ASSERT_TRUE(WriteInstruments({"Dob"}));
@@ -157,10 +157,10 @@ TEST_F(LogChainCounts, AChainThatEndsEarlyCountsTheEntriesItNeverReached) {
     const std::string log = Log();
     EXPECT_EQ(counters.imported, 3);
     EXPECT_EQ(counters.total, 6);
-    EXPECT_EQ(counters.skipped, 0);
+    EXPECT_EQ(counters.skipped, 3);
     EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters),
               std::string(kErrorLine) +
-                  "3 log entries imported of 6 (0 skipped).\r\nNote: duplicate logs are not imported twice.\n");
+                  "3 log entries imported of 6 (3 skipped).\r\nNote: duplicate logs are not imported twice.\n");
     EXPECT_NE(log.find("Logs: sc 6 num=1 count=6\nLog: internal error -> sc_index= 6 ret= 0\n"
                        "Log: the chain ends at v1/log/cG/00000004.bin\n"
                        "Log: error reading v1/log/cG/00000004.bin: it ends after 100 bytes\n"
@@ -511,7 +511,9 @@ TEST_F(ChartTemplates, ATemplateThatCannotBeReadMakesNothing) {
 namespace {
 
 // A log entry whose user star is looked up while "sao.bin" cannot be read:
-// an error of the entry (not a skip), stored by the next run.
+// an error of the entry (its line says "not imported", the box takes the
+// error form, and it counts with the entries not imported), stored by the
+// next run.
 TEST_F(UnreadableReferences, ALogEntryWhoseUserStarCannotBeLookedUpIsAnError) {
     ASSERT_TRUE(WriteObservers({"Ann"}));
     ASSERT_TRUE(WriteInstruments({"Dob"}));
@@ -523,7 +525,7 @@ TEST_F(UnreadableReferences, ALogEntryWhoseUserStarCannotBeLookedUpIsAnError) {
     ImportCounters counters;
     ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
     EXPECT_EQ(counters.imported, 0);
-    EXPECT_EQ(counters.skipped, 0);
+    EXPECT_EQ(counters.skipped, 1);
     EXPECT_EQ(counters.total, 1);
     EXPECT_GT(counters.errors, 0);
     EXPECT_NE(ImportLogText().find("Log: Error reading the user star with PID 2: cat1x/sao.bin (Too many levels of "

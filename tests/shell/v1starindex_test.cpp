@@ -120,7 +120,7 @@ TEST_F(V1StarIndex, NothingIsWrittenThroughALinkAtATemporaryName) {
     EXPECT_EQ(highest, 0u);
     EXPECT_EQ(StoreEndBatch(), 1);
     EXPECT_EQ(TakeV1StarIndexTrouble(),
-              spelled_ + "/us_pid.bin (" + spelled_ + "/us_pid.bin.tmp: " + kStoreRefusedLink + ")");
+              "cannot make " + spelled_ + "/us_pid.bin (" + spelled_ + "/us_pid.bin.tmp: " + kStoreRefusedLink + ")");
     EXPECT_EQ(ReadFileBytes(target), "outside file");
     EXPECT_TRUE(fs::is_symlink(v1_ / "us_pid.bin.tmp"));
     EXPECT_FALSE(fs::exists(v1_ / "us_pid.bin"));
