@@ -390,13 +390,14 @@ void LogFilesNotMade(const char* area, long mark) {
 }
 
 int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
-                     const std::function<int()>& walk) {
+                     const std::function<int()>& walk, const std::function<void()>& notRun) {
     const long notMade = FilesNotMadeMark();
     const bool batched = StoreBeginBatch() == 1;
     // Refused with no change open around it: nothing may be written.
     if (!batched && StoreChangeDepth() == 0) {
         LogChangeNotBegun(area);
         LogFilesNotMade(area, notMade);
+        if (notRun) notRun();
         return kImportIncomplete;
     }
     int outcome = walk();

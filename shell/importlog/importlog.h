@@ -97,11 +97,12 @@ std::string FileNotMadeBy(const std::string& failure);
 // files not made on the way said after it, LogFilesNotMade): the walk's
 // outcome, or kImportIncomplete when the batch could not be saved
 // ("<area>: <saveError>" and the failed call logged) or could not begin with
-// no change open around it (LogChangeNotBegun; the walk does not run).
+// no change open around it (LogChangeNotBegun; the walk does not run, and
+// notRun, when given, counts what it would have imported as skipped).
 // When the batch could not be saved it went back whole: what the counters
 // (when given) count as imported is moved to their notKept.
 int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
-                     const std::function<int()>& walk);
+                     const std::function<int()>& walk, const std::function<void()>& notRun = {});
 
 // A function that sees each line written to the log (the demo prints them).
 void SetImportLogEcho(void (*echo)(const char* line));

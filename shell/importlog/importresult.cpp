@@ -32,6 +32,12 @@ void CountCheckedNotReached(ImportCounters* counters, const uint8_t* checks, int
     }
 }
 
+void CountNothingReached(ImportCounters* counters, const uint8_t* checks, int checkCount) {
+    if (!counters) return;
+    *counters = ImportCounters{};
+    CountCheckedNotReached(counters, checks, checkCount, 0);
+}
+
 int ImportEndedWell(int completed, const ImportCounters& counters) {
     return completed == kImportCompleted && counters.errors == 0 && counters.notKept == 0 ? 1 : 0;
 }

@@ -297,8 +297,10 @@ StoreStream OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
 }
 
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Instrument", "error saving the imported instruments", counters,
-                            [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); });
+    return ImportInOneBatch(
+        "Instrument", "error saving the imported instruments", counters,
+        [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); },
+        [&] { CountNothingReached(counters, checks, checkCount); });
 }
 
 int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, ImportV1InstrumentsCore); }

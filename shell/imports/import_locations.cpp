@@ -106,8 +106,10 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
 }  // namespace
 
 int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Location", "error saving the imported sites", counters,
-                            [&] { return ImportV1LocationsWalk(checks, checkCount, counters); });
+    return ImportInOneBatch(
+        "Location", "error saving the imported sites", counters,
+        [&] { return ImportV1LocationsWalk(checks, checkCount, counters); },
+        [&] { CountNothingReached(counters, checks, checkCount); });
 }
 
 int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }

@@ -654,10 +654,18 @@ int ImportV1LogsCore(ImportCounters* counters) {
 
     // The record, summary and index files that the import creates are synced
     // once, at the end, rather than one by one.
-    return ImportInOneBatch("Log", "error saving the imported entries", &count, [&] {
-        const int walked = WalkV1Logs(walk);
-        return walked && !run.stopped ? kImportCompleted : kImportIncomplete;
-    });
+    return ImportInOneBatch(
+        "Log", "error saving the imported entries", &count,
+        [&] {
+            const int walked = WalkV1Logs(walk);
+            return walked && !run.stopped ? kImportCompleted : kImportIncomplete;
+        },
+        // Without a change nothing is imported: the walk only counts.
+        [&] {
+            count = ImportCounters{};
+            run.stopped = true;
+            WalkV1Logs(walk);
+        });
 }
 
 std::string FormatLogImportResult(int completed, const ImportCounters& counters) {

@@ -1,6 +1,8 @@
 // Readers of the 1.x files (see v1readers.h).
 #include "shell/v1/v1readers.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -716,11 +718,14 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
     const bool read = SeekTo(file, 0) && std::fread(&highest, sizeof highest, 1, file) == 1;
     if (!read) {
         const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+        struct stat st {};
+        const bool plain = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
         std::fclose(file);
         g_trouble = before;
         // An index that lacks even its first word is of no use: one that is
-        // a plain file goes (the next look-up builds it again).
-        const bool removed = StoreRemove(path.c_str()) != 0;
+        // a plain file goes (the next look-up builds it again); anything
+        // else at its name stays.
+        const bool removed = plain && StoreRemove(path.c_str()) != 0;
         g_starIndexTrouble = "cannot read " + path + " (" +
                              (error ? std::strerror(error) : std::string("it is shorter than its first word")) +
                              (removed || built ? ")" : "; it is left as it is)");

@@ -27,6 +27,7 @@
 #include "shell/imports/import_logs.h"
 #include "shell/logtab/logdlg.h"
 #include "stores/instruments.h"
+#include "stores/observers.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tests/shell/import_fixture.h"
 #include "tests/shell/log_fixture.h"
@@ -324,25 +325,33 @@ TEST_F(UnreadableReferences, AListWhoseReferenceFileCannotBeReadIsAnErrorAndTheN
     const struct {
         const char* path;
         fs::path original;
+        bool dangling;  // a link to a file that is not there, else a link to itself
     } cases[] = {
-        {"cat1x/sao.bin", DemoCatalogsDir() / "cat1" / "sao.bin"},
-        {"cat1x/stars.bin", DemoCatalogsDir() / "cat1" / "stars.bin"},
-        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin"},
-        {"cat0x/conrect.bin", DemoCatalogsDir() / "cat0" / "conrect.bin"},
+        {"cat1x/sao.bin", DemoCatalogsDir() / "cat1" / "sao.bin", false},
+        {"cat1x/stars.bin", DemoCatalogsDir() / "cat1" / "stars.bin", false},
+        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin", false},
+        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin", true},
+        {"cat0x/conrect.bin", DemoCatalogsDir() / "cat0" / "conrect.bin", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(std::string(c.path) + (c.dangling ? ", a link to nowhere" : ""));
         fs::remove_all("user");
         fs::create_directories("user");
         RestartImportLog();
         Break(c.path);
+        if (c.dangling) {
+            fs::remove(c.path);
+            fs::create_symlink("nowhere", c.path);
+        }
         ReloadNutation();
         ImportCounters counters;
         const int outcome = ImportLists(&counters);
         const std::string log = ImportLogText();
         EXPECT_EQ(FormatListImportResult(outcome, counters).rfind(kErrorLine, 0), 0u) << log;
         EXPECT_NE(log.find("for My Objects -> "), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string(c.path) + " (Too many levels of symbolic links) (list not imported)\n"),
+        EXPECT_NE(log.find(std::string(c.path) +
+                           (c.dangling ? " (No such file or directory)" : " (Too many levels of symbolic links)") +
+                           " (list not imported)\n"),
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("(skipped)"), std::string::npos) << log;
@@ -448,6 +457,8 @@ TEST_F(UnreadableReferences, AnUnreadableUserStarIndexIsAnErrorOfTheList) {
     ASSERT_NE(b, std::string::npos);
     const std::string box = result.substr(0, a), log = result.substr(a + 1, b - a - 1), stored = result.substr(b + 1);
     EXPECT_EQ(box.rfind(kErrorLine, 0), 0u) << box;
+    // The list not made counts as skipped.
+    EXPECT_NE(box.find("Imported 1 of 2, 1 lists skipped, 0 objects skipped"), std::string::npos) << box;
     EXPECT_NE(log.find("for My Objects -> 0 of 4: opening user/us_alpha.bin: Permission denied"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("No object PID"), std::string::npos) << log;
@@ -483,6 +494,36 @@ protected:
         });
     }
 };
+
+// The backups that the dialogs of one Logs-tab action could not make (here
+// both the instrument and the observer store's): the action makes nothing,
+// and each backup is said once with its cause, the first by the action's own
+// line, the other by a line of its own.
+TEST_F(ChartTemplates, EveryBackupThatIsNotMadeIsSaidOnce) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    for (const char* backup : {"user/instr.bak", "user/observer.bak"}) {
+        fs::remove_all(backup);
+        fs::create_directories(fs::path(backup) / "kept");
+    }
+    const std::string instruments = ReadFileBytes("user/instr.bin");
+    EXPECT_EQ(RunResolveAction(nullptr, "Ann",
+                               [] {
+                                   BackupInstrumentStore();
+                                   BackupObserverStore();
+                                   return 1;
+                               }),
+              0);
+    EXPECT_EQ(ReadFileBytes("user/instr.bin"), instruments);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Log: error storing the entry for Ann\nLog: renaming user/instr.bak.tmp: Is a directory\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Log: Warning: user/observer.bak was not made (renaming user/observer.bak.tmp: Is a "
+                       "directory)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("user/instr.bak was not made"), std::string::npos) << log;
+}
 
 // A template that is there but cannot be read: nothing is made (the row
 // stays), and the line names the template and the cause; once it can be

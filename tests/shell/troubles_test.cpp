@@ -412,10 +412,19 @@ TEST_F(Troubles, AChangeThatCannotBeginIsToldOnTheScreenWhenTheLogCannotBeWritte
     if (!ran) GTEST_SKIP() << "cannot drop root's rights";
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "Ferrimo Message: An error occurred during import.\r\nImported 0 of 0, 0 skipped");
+    // The four checked sites are counted, none imported.
+    EXPECT_EQ(shown.back(), "Ferrimo Message: An error occurred during import.\r\nImported 0 of 4, 4 skipped");
     EXPECT_NE(told.find("[notice] Ferrimo Message: Location: "), std::string::npos) << told;
     EXPECT_NE(told.find("ferrimo.lock"), std::string::npos) << told;
     EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+    // Each notice says what to do: make the folder writable.
+    const std::string folder = fs::current_path().string();
+    EXPECT_NE(told.find("cannot be written (Permission denied): the warnings and errors of the imports are not kept. "
+                        "To keep them, make the folder " +
+                        folder + " writable.\n"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("(Permission denied)); make the folder " + folder + " writable\n"), std::string::npos) << told;
 }
 
 }  // namespace
