@@ -51,22 +51,10 @@ using namespace ferrimo::test;
 
 constexpr char kDescription[] = "This observing list was imported from Noctivue 1.x";
 
-V1ObjectFixture Object(uint8_t type, int32_t id, uint8_t flags = 0) {
-    V1ObjectFixture o;
-    o.rightAscension = 1.25f;
-    o.declination = -0.5f;
-    o.flags = flags;
-    o.magnitude = 7.5f;
-    o.id = id;
-    o.type = type;
-    return o;
-}
+V1ObjectFixture Object(uint8_t type, int32_t id, uint8_t flags = 0) { return V1ListObject(type, id, flags); }
 
 V1ListFixture List(const std::string& name, std::vector<V1ObjectFixture> objects) {
-    V1ListFixture l;
-    l.name = name;
-    l.objects = std::move(objects);
-    return l;
+    return V1List(name, std::move(objects));
 }
 
 // The record the import stores for an object: the defaults, the identifier,

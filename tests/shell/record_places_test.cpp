@@ -49,36 +49,6 @@ std::vector<uint8_t> ChecksWithout(int damaged) {
     return checks;
 }
 
-V1ObjectFixture Galaxy(int32_t id) {
-    V1ObjectFixture o;
-    o.rightAscension = 1.25f;
-    o.declination = -0.5f;
-    o.magnitude = 7.5f;
-    o.id = id;
-    o.type = 6;
-    return o;
-}
-
-V1ObjectFixture UserObject(uint8_t type, int32_t id) {
-    V1ObjectFixture o = Galaxy(id);
-    o.type = type;
-    return o;
-}
-
-V1ListFixture List(const std::string& name, std::vector<V1ObjectFixture> objects) {
-    V1ListFixture l;
-    l.name = name;
-    l.objects = std::move(objects);
-    return l;
-}
-
-V1InstrumentFixture Scope(const std::string& name) {
-    V1InstrumentFixture scope;
-    scope.name = name;
-    scope.main.name = "Main";
-    return scope;
-}
-
 V1CometFixture Comet(uint16_t id, double epoch) {
     V1CometFixture c;
     c.id = id;
@@ -155,7 +125,7 @@ TEST_F(RecordPlaces, EveryTabImportsTheRecordsAroundADamagedOne) {
         {"instruments",
          [](int damaged) {
              std::vector<V1InstrumentFixture> scopes;
-             for (int i = 0; i < 4; ++i) scopes.push_back(Scope(std::string(1, static_cast<char>('A' + i))));
+             for (int i = 0; i < 4; ++i) scopes.push_back(V1Scope(std::string(1, static_cast<char>('A' + i))));
              scopes[static_cast<std::size_t>(damaged)].main.eyepieceCount = 13;
              return WriteV1Instruments("v1", scopes);
          },
@@ -168,7 +138,7 @@ TEST_F(RecordPlaces, EveryTabImportsTheRecordsAroundADamagedOne) {
              std::vector<V1ListIndexFixture> index;
              for (int i = 0; i < 4; ++i) {
                  const std::string name(1, static_cast<char>('A' + i));
-                 lists.push_back(List(name, {Galaxy(100 + i)}));
+                 lists.push_back(V1List(name, {V1ListObject(6, 100 + i)}));
                  index.push_back({name, static_cast<uint16_t>(i == damaged ? 0x8000 : 1), false});
              }
              return WriteV1ObservingLists("v1", lists) && WriteV1ListIndex("v1", index);
@@ -189,9 +159,10 @@ TEST_F(RecordPlaces, EveryTabImportsTheRecordsAroundADamagedOne) {
          [] { EXPECT_TRUE(fs::exists("user/log")); }},
         {"list objects",
          [](int damaged) {
-             std::vector<V1ObjectFixture> objects = {Galaxy(1), Galaxy(2), Galaxy(3), Galaxy(4)};
+             std::vector<V1ObjectFixture> objects = {V1ListObject(6, 1), V1ListObject(6, 2), V1ListObject(6, 3),
+                                                     V1ListObject(6, 4)};
              objects[static_cast<std::size_t>(damaged)].declination = 2.0f;
-             return WriteV1ObservingLists("v1", {List("L", objects)});
+             return WriteV1ObservingLists("v1", {V1List("L", objects)});
          },
          [](int, ImportCounters* c) { return Run(ImportV1ObservingListsCore, {1}, c); },
          "Observing List: error reading v1/obs.000, record %d: its declination 2 is outside -1.5708 to 1.5708\n",
@@ -273,7 +244,7 @@ TEST_F(RecordPlaces, ADamagedElementSetCostsOnlyItself) {
             fs::create_directories("user");
             RestartLog();
             ASSERT_TRUE(kind.write(place, all));
-            ASSERT_TRUE(WriteV1ObservingLists("v1", {List("L", {UserObject(kind.type, 1), Galaxy(7)})}));
+            ASSERT_TRUE(WriteV1ObservingLists("v1", {V1List("L", {V1ListObject(kind.type, 1), V1ListObject(6, 7)})}));
             ImportCounters counters;
             ASSERT_EQ(Run(ImportV1ObservingListsCore, {1}, &counters), kImportCompleted);
             ExpectCounters(counters, 1, 1, 0);
@@ -323,7 +294,7 @@ TEST_F(RecordPlaces, ALogEntryWhoseCometCannotBeReadCostsOnlyItself) {
 // stores stay as they were, the list counts as skipped with its line, and
 // the repaired file imports on the next run.
 TEST_F(RecordPlaces, AListFileThatIsNotWholeIsNotMadeAndImportsOnceRepaired) {
-    const std::vector<V1ObjectFixture> objects = {UserObject(13, 1), Galaxy(2), Galaxy(3)};
+    const std::vector<V1ObjectFixture> objects = {V1ListObject(13, 1), V1ListObject(6, 2), V1ListObject(6, 3)};
     struct Case {
         const char* what;
         int64_t cutAt;
@@ -342,7 +313,7 @@ TEST_F(RecordPlaces, AListFileThatIsNotWholeIsNotMadeAndImportsOnceRepaired) {
         fs::create_directories("user");
         RestartLog();
         ASSERT_TRUE(WriteV1Comets("v1", {Comet(1, 0.001)}));
-        ASSERT_TRUE(WriteV1ObservingLists("v1", {List("Whole", {Galaxy(9)}), List("Cut", objects)}));
+        ASSERT_TRUE(WriteV1ObservingLists("v1", {V1List("Whole", {V1ListObject(6, 9)}), V1List("Cut", objects)}));
         const std::string repaired = ReadFileBytes("v1/obs.001");
         ASSERT_TRUE(WriteFileBytes("v1/obs.001", repaired.substr(0, static_cast<std::size_t>(c.cutAt))));
         ImportCounters counters;
