@@ -307,7 +307,8 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
     // The list and description files of the import are new: they are synced
     // once, at the end, rather than one by one.
     return ImportInOneBatch(
-        kArea, "Error saving the imported lists", &count, [&] { return WalkV1Lists(checks, checkCount, &context, count); },
+        kArea, "Error saving the imported lists", &count,
+        [&] { return WalkV1Lists(checks, checkCount, &context, count); },
         [&] { CountNothingReached(&count, checks, checkCount); });
 }
 
