@@ -18,6 +18,7 @@
 
 #include "attachments/links.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/objectrecord.h"
 #include "tools/writers/testdir.h"
 

@@ -23,6 +23,7 @@
 #include "attachments/notesexchange.h"
 #include "bench/import_bench.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"
 #include "tools/writers/testdir.h"

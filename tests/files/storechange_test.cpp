@@ -20,6 +20,7 @@
 
 #include "events/userevents.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/powerloss.h"
 #include "files/fileutil.h"

@@ -38,6 +38,7 @@
 #include "files/change/folderid.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fuzz/support/fuzz_support.h"

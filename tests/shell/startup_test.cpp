@@ -16,6 +16,7 @@
 #include "events/satellites.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/disk/folderlock.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comctl/commonctl_inspect.h"
