@@ -454,6 +454,8 @@ private:
             if (!StoreMakeFolderAt(top.fd, leaf.c_str(), host.c_str())) return 0;
             named_.emplace(".", Descriptor(dup(root)));
             named_.emplace(kStoreRecoveredFolder, std::move(top));
+            asideUnsynced_.insert(".");
+            asideUnsynced_.insert(kStoreRecoveredFolder);
             Descriptor made(openat(named_.at(kStoreRecoveredFolder).fd, leaf.c_str(),
                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (made.fd < 0) return 0;
@@ -471,12 +473,18 @@ private:
             next = slash + 1;
             if (!StoreMakeFolderAt(at.fd, part.c_str(), (host + "/" + part).c_str())) return 0;
             named_.emplace(host, Descriptor(dup(at.fd)));
+            if (asideMade_.insert(host + "/" + part).second) asideUnsynced_.insert(host);
             host += "/" + part;
             at = Descriptor(openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
         if (at.fd < 0) return 0;
         struct stat st;
         if (FolderWalk::Look(at.fd, name, &st)) return 1;  // a name there already: this one stays
+        // The folders the file moves into are on the disk before it moves:
+        // a crash never keeps the move and loses the folder it went into.
+        for (const std::string& folder : asideUnsynced_)
+            if (!StoreSyncFolderAt(named_.at(folder).fd, folder.c_str())) return 0;
+        asideUnsynced_.clear();
         Named(from, fromHost + "/.");
         named_.emplace(host, Descriptor(dup(at.fd)));
         errno = 0;
@@ -563,6 +571,10 @@ private:
     std::map<std::string, std::set<std::string>> namedIn_;
     Descriptor aside_;       // this recovery's folder under kStoreRecoveredFolder, once made
     std::string asideName_;  // its path
+    // The folders made in it (by host path), and the folders that gained one
+    // of those (or the folder itself) since they were last synced.
+    std::set<std::string> asideMade_;
+    std::set<std::string> asideUnsynced_;
     std::vector<std::string> moved_;
     std::vector<std::string> stayed_;
 };
