@@ -183,7 +183,8 @@ uint64_t StoreChangeRestoreCount();
 // again). The holder rebuilds what it holds from the file and the changes
 // still unwritten (StoreHeldUnwritten). Once the batch itself owns the write
 // of every change (or a rollback dropped them all), the held write is over
-// (StoreHeldPending false).
+// (StoreHeldPending false). A holder keeps each of its held writes in a
+// StoreHeldWrite (files/change/heldwrite.h), which makes these calls for it.
 using StoreHeldPieces = std::vector<std::pair<int64_t, std::string>>;
 using StoreHeldSource = std::function<bool(StoreHeldPieces* pieces)>;
 inline constexpr int64_t kStoreHeldBound = 32 * 1024 * 1024;
