@@ -119,6 +119,17 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
     return true;
 }
 
+void SomeoneElsesFile(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key) || Layer().levels.empty()) return;
+    ForEachLevel([&](Level& level) {
+        level.steps.push_back({kJournalFileForeign, relative, {}, 0, {}});
+        return true;
+    });
+    Layer().levels[0].doomed = true;
+    WriteJournal(true);
+}
+
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
     ++Layer().recordEdits;
     std::map<std::string, Tracked> moved;

@@ -24,6 +24,7 @@ FILE* OpenOnDisk(DiskOpen request, bool tracked) {
     DiskOpened opened;
     FILE* file = DiskOpenForWriting(request, &opened);
     if (request.creates || opened.created || opened.remade) AfterNameChange(request.path);
+    if (opened.appeared && tracked) SomeoneElsesFile(request.path);
     if (file) RegisterStream(file, request.path, request.mode, tracked, opened.looked ? &opened.st : nullptr);
     return file;
 }

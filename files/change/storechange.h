@@ -354,7 +354,9 @@ struct StoreJournalStep {
     std::string bytes;  // the bytes of a range
     // kJournalFileLength: a check of the file's content when the step was
     // kept (StoreJournalContentCheck of its last bytes, 0 for none), which
-    // a copy of the file keeps, and its change time (ns); kJournalLink: the
+    // a copy of the file keeps, and its modification time then (ns, in
+    // `changed`; 0 in a journal that recorded none), which a copy keeps too
+    // and every later write moves on; kJournalLink: the
     // identifier of the folder the link led to (its bytes: the link's text,
     // what a copy and a remount keep of it); kJournalFolderNames: none (its
     // bytes: each name the folder held, followed by a NUL).
@@ -383,6 +385,10 @@ enum StoreJournalKind {
     // after the journal's last sync, or anybody's; recovery moves it aside
     // (kStoreRecoveredFolder), never removes it.
     kJournalFolderNames = 8,
+    // A file someone else made at path while the change ran (it stood at
+    // the name when the change came to make the file there): the older
+    // steps that call path absent are void, and what stands there stays.
+    kJournalFileForeign = 9,
 };
 // The bytes a kJournalFileLength step checks of a file of `length` bytes:
 // its last ones, from this offset on (a copy keeps them; a change keeps
@@ -396,6 +402,9 @@ uint64_t StoreJournalContentCheck(std::string_view bytes);
 struct StoreJournalHead {
     uint64_t nonce = 0;
     StoreFolderId folder;
+    // The version it was read in: an earlier one (4) recorded no
+    // modification times (the reader gives 0).
+    uint32_t version = 0;
 };
 // Reads journal bytes: 1 with the head and the steps in the order written,
 // of the blocks up to the first that is cut short, has no tag or fails its

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "events/userevents.h"
+#include "files/change/folderid.h"
 #include "files/change/storefile.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/powerloss.h"
@@ -1575,12 +1576,13 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     std::string problem;
     StoreJournalHead head;
     ASSERT_EQ(ParseStoreJournal(journal, &steps, &problem, &head), 1) << problem;
-    // The head names this folder by the identifier it keeps; a.bin: its
-    // length (with its change time; kept whole, it needs no content check)
+    // The head names this folder by the identifier it keeps (with the place
+    // it was drawn in); a.bin: its length (with its modification time; kept
+    // whole, it needs no content check)
     // and its bytes; its temporary file was absent.
     EXPECT_FALSE(head.folder.Empty());
     EXPECT_TRUE(head.folder == StoreJournalHeadHere().folder);
-    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u);
+    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u + change_internal::FolderPlaceHere().size());
     EXPECT_NE(head.nonce, 0u);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].kind, kJournalFileLength);
@@ -1814,7 +1816,11 @@ TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     // although it is older.
     fs::create_directories("user");
     const std::string sites = Pattern(4 * 61, 's');
-    WriteFileBytes("user/loc.bin", sites);
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/loc.bin", sites.data(), sites.size()), 1);
+        ASSERT_EQ(change.Commit(), 1);
+    }
     const fs::path here = fs::current_path();
     const fs::path elsewhere = here / "elsewhere";
     fs::create_directories(elsewhere / "user");
