@@ -241,7 +241,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     // 10-11. The loop, then the tables.
     int code = RunMessageLoop();
-    StoreChangeSayKeptLog();
+    // The last change's commit point is made durable now if a sync failed
+    // at the commit; when this last try fails too, the user is told.
+    if (const std::string undone = StoreChangeAtProgramEnd(); !undone.empty())
+        TellUser(nullptr, "Noctivue 2", undone + " (" + WorkingFolderName() + ").");
     FreeStartupTables();
     return code;
 }

@@ -229,7 +229,8 @@ void StoreChangeCheckFolder() {
     if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
-void StoreChangeSayKeptLog() { SayUnsaid(); }
+bool StoreChangeRemovalPending() { return Layer().removalPending; }
+
 
 void StoreChangeForgetFolder() {
     Layer().checkedFolder.clear();
@@ -283,6 +284,28 @@ bool ReadyForOutermost() {
 }
 
 }  // namespace change_internal
+
+std::string StoreChangeAtProgramEnd() {
+    std::string told;
+    if (Layer().removalPending && Layer().levels.empty()) {
+        const long mark = StoreFailedCalls();
+        if (RemovalDurable()) {
+            AppendProgramLog("Journal: the removal of " + std::string(kStoreJournalPath) +
+                                 " is on the disk now (synced as the program ended): the last change is kept\n",
+                             true);
+        } else {
+            std::string cause = StoreFailureSince(mark);
+            if (cause.empty()) cause = "the working folder could not be synced";
+            told = "The last change of the user database is stored, but the removal of its journal " +
+                   std::string(kStoreJournalPath) + " is still not on the disk as Ferrimo ends (" + cause +
+                   "): if the power goes before the system writes the folder, the next start rolls that change "
+                   "back whole";
+            AppendProgramLog("Journal: " + LowerFirst(told) + "\n", true);
+        }
+    }
+    SayUnsaid();
+    return told;
+}
 
 int StoreChangeBegin() {
     if (Layer().own) return 0;

@@ -280,10 +280,12 @@ public:
 
     // The file a step calls new (absent before its change). The change made
     // it as the step spells it, with O_EXCL, a plain file of its own: only a
-    // plain file of that very spelling is removed. A name found only in
-    // other letters (which the program reads as that file) or something
-    // other than a plain file there is nothing the change made: moved
-    // aside, every spelling of it, never removed.
+    // plain file of that very spelling is removed, unless it was written
+    // after the change stopped. The name in other letters (which the program
+    // reads as that file: it appeared after the step found no spelling of
+    // it), something other than a plain file there, or a file written since
+    // is nothing the change made: moved aside, every such spelling, never
+    // removed.
     int RemoveFile(const std::string& path) {
         Close(path);
         for (int spellings = 0;; ++spellings) {
@@ -302,7 +304,7 @@ public:
             if (AsSpelled(path, name) && S_ISREG(st.st_mode) && !laterWritten) {
                 if (!StoreRemoveAt(folder.fd, name.c_str(), host.c_str())) return 0;
                 walk_->Named(folder.fd, name, false);
-                return 1;
+                continue;  // the name in other letters, which appeared since, goes aside too
             }
             if (spellings > 64) return 0;
             const int moved = MoveAside(folder, FolderOf(host), FolderOf(path), name);
@@ -508,7 +510,7 @@ private:
                     leaf = std::string(stamp) + "-" + std::to_string(k);
                 const std::string host = top + "/" + leaf;
                 errno = 0;
-                if (folder.fd >= 0 && mkdirat(folder.fd, leaf.c_str(), 0777) == 0) {
+                if (folder.fd >= 0 && StoreMakeFolderAt(folder.fd, leaf.c_str(), host.c_str())) {
                     Descriptor made(openat(folder.fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                     if (made.fd < 0) return 0;
                     named_.emplace(".", Descriptor(dup(root)));

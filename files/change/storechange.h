@@ -490,7 +490,16 @@ int StoreChangeEndBatch();
 void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();
-// At the program's end: a line of the program's log that was kept because
-// the log could not be opened when it was said (no descriptor was left) is
-// written now, so that the run does not end without saying it.
-void StoreChangeSayKeptLog();
+// Whether a journal's removal (the commit point of the last change, or the
+// end of a recovery) is not on the disk yet: the sync of its folder failed,
+// and no sync since made it so. Until it is, a power loss may bring the
+// journal back, and the next start then rolls that change back whole.
+bool StoreChangeRemovalPending();
+// At the program's end: a journal's removal that is not on the disk yet is
+// synced once more (the run's last chance), and a line of the program's log
+// kept because the log could not be opened when it was said (no descriptor
+// was left) is written now, so that the run does not end without saying it.
+// "" when nothing is left undone; else what the user must be told (the
+// removal is still not on the disk, why, and what a power loss would do),
+// which the log says too.
+std::string StoreChangeAtProgramEnd();

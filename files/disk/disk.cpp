@@ -529,7 +529,10 @@ void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
 bool StoreDiskSyncs() { return g_diskSyncs; }
 
 int DiskFailedWith(const char* what, const std::string& path, const std::string& reason) {
+    // The caller may still look at the call's errno.
+    const int error = errno;
     Note(&g_failedCalls, &g_failures, what, path, reason);
+    errno = error;
     return 0;
 }
 
