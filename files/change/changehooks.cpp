@@ -124,9 +124,9 @@ void SomeoneElsesFile(const char* path) {
     if (!Tracks(path, &relative, &key) || Layer().levels.empty()) return;
     ForEachLevel([&](Level& level) {
         level.steps.push_back({kJournalFileForeign, relative, {}, 0, {}});
+        level.doomed = true;
         return true;
     });
-    Layer().levels[0].doomed = true;
     WriteJournal(true);
 }
 

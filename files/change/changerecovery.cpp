@@ -953,10 +953,17 @@ int RollBackLeftJournal() {
         applied = ApplyStepsWith(restorer, steps, nullptr);
         // A folder's identifier the journal's files proved: written anew
         // from its head before the journal goes.
-        if (applied == 1 && !idProblem.empty() && ReadFolderIdFile(walk.Root()).replaceable &&
-            WriteFolderIdHere(walk.Root(), head.folder))
+        if (applied == 1 && !idProblem.empty()) {
+            const FolderIdFile there = ReadFolderIdFile(walk.Root());
+            const long mark = StoreFailedCalls();
+            const bool written = there.replaceable && WriteFolderIdHere(walk.Root(), head.folder);
+            std::string why = there.replaceable ? StoreFailureSince(mark) : there.cause;
             AppendProgramLog("Recovery: " + idProblem + "; every file of the interrupted change checks out against " +
-                             kStoreJournalPath + ", and the folder's identifier is written anew from it\n");
+                             kStoreJournalPath +
+                             (written ? ", and the folder's identifier is written anew from it\n"
+                                      : ", but the folder's identifier cannot be written anew from it (" + why +
+                                            ": move what stands at " + kStoreFolderIdPath + " out of the folder)\n"));
+        }
         if (applied == 1 && !restorer.SyncFolders()) applied = 0;
         cannotApply = restorer.CannotApply();
         asideProblem = restorer.AsideProblem();

@@ -181,7 +181,7 @@ struct Tracked {
 
 struct Level {
     bool batch = false;
-    bool doomed = false;                   // an inner level could not be rolled back: this one cannot commit
+    bool doomed = false;  // an inner level could not be rolled back, or a file appeared at a name it makes: no commit
     std::map<std::string, Tracked> files;  // by key
     std::vector<StoreJournalStep> steps;
     std::set<std::string> dirty;  // files whose bytes changed (keys -> paths below)
@@ -625,7 +625,7 @@ int Untracked(const char* path);
 // A file someone else made at path, a name the open change recorded as
 // absent (the create found it taken): every level keeps that it is not the
 // change's (kJournalFileForeign, on the disk before anything goes back), and
-// the outermost one can no longer commit.
+// none of them can commit any more.
 void SomeoneElsesFile(const char* path);
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to);
 bool NameDurable(const std::string& folder);

@@ -431,6 +431,14 @@ int RealRemoveFolderAt(int folder, const char* name, const char* path) {
     return 1;
 }
 
+// Why a name of the layer's own is refused for what stands there (not a
+// plain file).
+std::string RefusedFor(mode_t mode) {
+    if (S_ISLNK(mode)) return kStoreRefusedLink;
+    return std::string("something other than a plain file stands at that name (it is ") + DiskKindOf(mode) +
+           ": move it away)";
+}
+
 int RealPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
                      const char* relative) {
     // The program's names of the two, for the notes of what failed.
@@ -440,18 +448,13 @@ int RealPlaceOwnFile(int folder, const char* name, const char* tempName, const v
     // earlier try goes first; anything else there is refused, and stays.
     struct stat st;
     if (fstatat(folder, tempName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return DiskFailedWith("making", temporary,
-                                  std::string(S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain) +
-                                      " (it is " + DiskKindOf(st.st_mode) + ")");
+        if (!S_ISREG(st.st_mode)) return DiskFailedWith("making", temporary, RefusedFor(st.st_mode));
         if (unlinkat(folder, tempName, 0) != 0) return DiskFailed("removing", temporary, errno);
     }
     // Only a plain file at the name is replaced (a rename over a folder or
     // a FIFO there is no identifier put in place).
     if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-        return DiskFailedWith("replacing", target,
-                              std::string(S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain) +
-                                  " (it is " + DiskKindOf(st.st_mode) + ")");
+        return DiskFailedWith("replacing", target, RefusedFor(st.st_mode));
     const int fd = openat(folder, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return DiskFailed("making", temporary, errno);
     errno = 0;
