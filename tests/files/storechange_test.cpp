@@ -887,8 +887,9 @@ namespace {
 
 // The files of someone else in the folders a batch fills ("user" and
 // "user/many"), as a table: made before the batch, while it runs (by
-// another program, which syncs them), or after the crash; a kept file
-// renamed in another letter case; hard links. Each must be found after
+// another program, which syncs them), or after the crash (among them names
+// the batch makes, in other letters); a kept file renamed in another letter
+// case; hard links. Each must be found after
 // recovery with its bytes, where it was or moved aside into
 // ferrimo.recovered; one among the names the folder held, or named unlike
 // the files the batch numbers there, where it was.
@@ -907,6 +908,10 @@ const std::vector<Foreign>& ForeignFiles() {
         {"user/many/n9.bin", Foreign::kDuring},
         {"user/during.dat", Foreign::kDuring, nullptr, true},
         {"user/many/N7.BIN", Foreign::kAfter},
+        // At names the batch makes, in other letters: moved aside, never
+        // removed, wherever the crash fell.
+        {"user/many/N2.BIN", Foreign::kAfter},
+        {"user/U2.BIN", Foreign::kAfter},
         {"user/after.bin", Foreign::kAfter, nullptr, true},
         {"user/many/n8.bin", Foreign::kAfter, "user/many/n1.bin"},
         {"user/u0 copy.bin", Foreign::kAfter, nullptr, true},
