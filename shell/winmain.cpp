@@ -90,7 +90,12 @@ std::string UnusableJournalText(int recovered) {
         const std::string kept = StoreRecoveryKeptAs();
         text += ", and that change cannot be rolled back: " + StoreRecoveryProblem() + ".\r\n\r\n";
         text += "The file is kept as \"" + (kept.empty() ? std::string(kStoreJournalPath) : kept) + "\". ";
-        text += "The files in \"user\" may be half changed: restore them from a backup (or check them), then move \"" +
+        // A repair of one file the layer knows of (the folder's identifier
+        // put back) comes before the backup.
+        const std::string remedy = StoreRecoveryRemedy();
+        if (!remedy.empty()) text += remedy + ". Otherwise, ";
+        text += std::string(remedy.empty() ? "The" : "the") +
+                " files in \"user\" may be half changed: restore them from a backup (or check them), then move \"" +
                 (kept.empty() ? std::string(kStoreJournalPath) : kept) +
                 "\" out of the folder and start Ferrimo again.";
     } else {

@@ -495,7 +495,10 @@ bool RemoveJournal() {
     }
     if (StoreOwnFileExists(kStoreJournalPath)) {
         ok = OwnRemove(kStoreJournalPath) == 1 || OwnRemove(kStoreJournalPath) == 1;
-        if (ok) Layer().removalPending = true;
+        if (ok) {
+            Layer().removalPending = true;
+            Layer().removalWarned = false;
+        }
     }
     // The journal's temporary name, when a plain file (the layer's own) is
     // left there; anything else there is no file the layer made.

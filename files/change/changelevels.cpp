@@ -185,6 +185,7 @@ int CommitOutermost() {
     if (!RemovalDurable()) {
         std::string cause = StoreFailureSince(mark);
         if (cause.empty()) cause = "the working folder could not be synced";
+        Layer().removalWarned = true;
         AppendProgramLog(
             "Journal: a change was committed, but the removal of its journal " + std::string(kStoreJournalPath) +
                 " is not on the disk yet (" + cause +
@@ -230,7 +231,6 @@ void StoreChangeCheckFolder() {
 }
 
 bool StoreChangeRemovalPending() { return Layer().removalPending; }
-
 
 void StoreChangeForgetFolder() {
     Layer().checkedFolder.clear();
@@ -289,11 +289,14 @@ std::string StoreChangeAtProgramEnd() {
     std::string told;
     if (Layer().removalPending && Layer().levels.empty()) {
         const long mark = StoreFailedCalls();
-        if (RemovalDurable()) {
+        const bool durable = RemovalDurable();
+        // Only a commit's removal is said (one of a rollback, lost to a power
+        // loss, only rolls the change back again).
+        if (Layer().removalWarned && durable) {
             AppendProgramLog("Journal: the removal of " + std::string(kStoreJournalPath) +
                                  " is on the disk now (synced as the program ended): the last change is kept\n",
                              true);
-        } else {
+        } else if (Layer().removalWarned) {
             std::string cause = StoreFailureSince(mark);
             if (cause.empty()) cause = "the working folder could not be synced";
             told = "The last change of the user database is stored, but the removal of its journal " +

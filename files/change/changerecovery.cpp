@@ -777,11 +777,15 @@ std::string FilesChanged(const StoreJournalHead& head, const std::vector<StoreJo
 }
 
 // What the user can do about a journal refused for want of the folder's
-// identifier: put the one file back, before anything of a backup.
-constexpr char kIdentifierRemedy[] =
-    "Put the folder's own \"ferrimo.id\" back in place of what stands at that name now (from a backup or a copy of "
-    "this folder: it is the only file needed), rename \"ferrimo.jnl.bad\" to \"ferrimo.jnl\" and start Ferrimo "
-    "again: the change is then rolled back";
+// identifier (kept as keptAs, or "" where it could not be renamed): put the
+// one file back, before anything of a backup.
+std::string IdentifierRemedy(const std::string& keptAs) {
+    std::string remedy = std::string("Put the folder's own \"") + kStoreFolderIdPath +
+                         "\" back in place of what stands at that name now (from a backup or a copy of this folder: "
+                         "it is the only file needed), ";
+    if (!keptAs.empty()) remedy += "rename \"" + keptAs + "\" to \"" + kStoreJournalPath + "\" ";
+    return remedy + "and start Ferrimo again: the change is then rolled back";
+}
 
 // What keeps a journal from being applied to the folder as it is now, or "":
 // its files are not as its change could have left them (FilesChanged), or
@@ -793,9 +797,10 @@ constexpr char kIdentifierRemedy[] =
 // (*idProblem says which) takes the journal only when every file checks out
 // and at least one file it kept shows the times it recorded (a journal that
 // only makes new files, or one of the version before, proves nothing of the
-// folder): the identifier is then written anew from the journal's head.
+// folder): the identifier is then written anew from the journal's head;
+// *forIdentifier is set when the journal is refused for want of it.
 std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
-                     int64_t journalTime, std::string* refusal, std::string* idProblem) {
+                     int64_t journalTime, std::string* refusal, std::string* idProblem, bool* forIdentifier) {
     const FolderIdFile here = ReadFolderIdFile(walk->Root());
     std::string changed;
     int proven = 0;
@@ -810,7 +815,7 @@ std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJourna
                    : head.version != kVersion ? "the journal is of an earlier version, which records no times to "
                                                 "check its files against"
                                               : "it names no file it kept whose times would prove it this folder's";
-        Layer().recovery.remedy = kIdentifierRemedy;
+        *forIdentifier = true;
         return here.problem;
     }
     if (!(here.id == head.folder)) {
@@ -930,12 +935,18 @@ int RollBackLeftJournal() {
         return KeepAside(problem, true, false, {});
     }
     std::string refusal, idProblem;
+    bool forIdentifier = false;
     FolderWalk walk(steps, &refusal);
     if (!walk.Ready()) problem = "the working folder cannot be read";
-    if (problem.empty()) problem = Unusable(head, steps, &walk, journalTime, &refusal, &idProblem);
+    if (problem.empty()) problem = Unusable(head, steps, &walk, journalTime, &refusal, &idProblem, &forIdentifier);
     if (!problem.empty()) {
         journal.reset();
-        return KeepAside(problem, false, false, refusal);
+        const int refused = KeepAside(problem, false, false, refusal);
+        if (forIdentifier) {
+            Layer().recovery.remedy = IdentifierRemedy(Layer().recovery.keptAs);
+            AppendProgramLog("Journal: what to do" + RemedyClause(Layer().recovery.remedy) + "\n");
+        }
+        return refused;
     }
     std::set<std::string> files;
     for (const StoreJournalStep& s : steps)
@@ -1006,7 +1017,10 @@ int RollBackLeftJournal() {
                                              asideProblem;
     if (ok && !(ok = RemoveThrough(kStoreJournalPath) == 1))
         Layer().recovery.problem = std::string(kStoreJournalPath) + " could not be removed";
-    if (ok) Layer().removalPending = true;
+    if (ok) {
+        Layer().removalPending = true;
+        Layer().removalWarned = false;
+    }
     Layer().journal = Journal{};
     if (!ok) {
         if (errno != 0 && asideProblem.empty())

@@ -367,6 +367,9 @@ struct ChangeLayer {
     int own = 0;                        // > 0 while the journal or recovery itself writes
     // An earlier journal was removed and that removal is not on the disk yet.
     bool removalPending = false;
+    // That removal is a commit's, and the program's log said it is not on
+    // the disk yet (StoreChangeAtProgramEnd says how it ended).
+    bool removalWarned = false;
     // While a journal not yet named on the disk is synced: the sync of its
     // name that follows makes an earlier journal's removal durable too (the
     // same folder), before any byte of a store file changes, so the removal
@@ -550,11 +553,12 @@ void AfterNameChange(const char* path);
 // changeown.cpp: the layer's own calls on the disk, which no change keeps
 // and which run no step. OpenOnDisk opens a file for writing as the request
 // says (its followsLink set here), forgets the names it made and records
-// the stream; the Own* calls are those of the layer's own files (the
-// journal and the program's log: the opens "w+b", made anew as spelled, and
-// "a"), each with its failure noted by the disk; the syncs make an earlier
-// journal's removal durable first (StoreChangeBeforeDurable).
-FILE* OpenOnDisk(DiskOpen request, bool tracked);
+// the stream (*appeared: refused for a file someone else made, as
+// DiskOpened::appeared says); the Own* calls are those of the layer's own
+// files (the journal and the program's log: the opens "w+b", made anew as
+// spelled, and "a"), each with its failure noted by the disk; the syncs
+// make an earlier journal's removal durable first (StoreChangeBeforeDurable).
+FILE* OpenOnDisk(DiskOpen request, bool tracked, bool* appeared = nullptr);
 StoreStream OwnOpen(const char* path, const char* mode);
 int OwnWrite(FILE* file, const void* buffer, std::size_t size);
 int OwnWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);

@@ -124,7 +124,10 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
         request.host = knownHost;
     else if (!request.absent)
         request.host = asSpelled ? DiskOwnHostOf(path) : !namedHost.empty() ? namedHost : DiskHostOf(path);
-    return StoreStreamMaker::Adopt(OpenOnDisk(request, tracked));
+    bool appeared = false;
+    StoreStream stream = StoreStreamMaker::Adopt(OpenOnDisk(request, tracked, &appeared));
+    if (appeared && tracked) SomeoneElsesFile(path);
+    return stream;
 }
 
 int WriteThrough(FILE* file, const StreamRecord* tracked, const void* buffer, std::size_t size, int64_t placed) {
