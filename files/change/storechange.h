@@ -243,20 +243,33 @@ enum StoreRecoveryResult {
 // what it did.
 // Each step's path is opened part by part from the working folder, a link
 // followed only where the journal recorded it (and only to the folder it
-// recorded). It removes only what a step names; a file that no step names
-// but that matches a name the batch made in that folder (its letters, each
-// run of digits as any number) is moved aside into
-// "ferrimo.recovered/<time>/<its path>" (StoreRecoveryMovedAside; the log
-// names each one), and every other file stays. A journal that is damaged
-// (cut in its first block, wrong sizes, an unknown kind or version), of
-// another folder (another identifier than the folder keeps), naming a file
-// made before it as one its change made, keeping part of a file that is
-// another file now (its content check differs), or with a path that leads
-// out of the working folder is renamed to "ferrimo.jnl.bad" (or ".bad2",
-// ...) and nothing else is removed; a path found to lead out only when its
-// step comes, or a step that cannot be applied to what stands at its path
-// now (a folder where it removes or puts back a file), stops the rollback
-// there and sets the journal aside so. A journal kept so at an earlier start
+// recorded). It removes only a plain file that a step calls new, under the
+// very spelling the step names, and that nothing wrote since the change
+// stopped; a file of that name in other letters, or something else there,
+// or a file that no step names but that matches a name the batch made in
+// that folder (its letters, each run of digits as any number) is moved
+// aside into "ferrimo.recovered/<time>/<its path>" (or, where that name
+// holds anything but a folder the layer can write into, "ferrimo.recovered-2"
+// and on: StoreRecoveryMovedAside), each move named in the log by a line
+// on the disk before the move, and every other file stays. A journal that
+// is damaged (cut in its first block, wrong sizes, an unknown kind or
+// version), of another folder (another identifier than the folder keeps),
+// naming a file made before it as one its change made, keeping a file that
+// was written since the change stopped (later than the journal's own
+// modification time, which the change keeps ahead of its writes) or that is
+// older than the file it kept, keeping part of a file that is another file
+// now (its content check differs), or with a path that leads out of the
+// working folder is renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and
+// nothing else is removed. Without the folder's identifier (missing,
+// damaged, not a plain file) a journal is applied only when at least one
+// file it kept shows the times it recorded and none fails the checks above
+// (the identifier is then written anew from the journal's head); else it is
+// refused with that cause, StoreRecoveryRemedy saying how to put the one
+// file back. A path found to lead out only when its step comes, or a step
+// that cannot be applied to what stands at its path now (a folder, a FIFO,
+// a device or a link where it removes or puts back a file), stops the
+// rollback there and sets the journal aside so. Every folder a step names
+// is synced before the journal goes. A journal kept so at an earlier start
 // and still there is refused again (StoreRecoveryKeptAs names it). Failed
 // while a change is open, when another program holds the folder's lock
 // (nothing is looked at), and for a journal when the lock file cannot be
@@ -326,8 +339,10 @@ void StoreChangeShiftDevicesForTest(uint64_t shift);
 std::string StoreRecoveryProblem();
 // What the user can do so that the next start can roll back the journal that
 // the last recovery could not (a lock file that is no plain file of theirs:
-// "Move "ferrimo.lock" out of the folder (...)"), or "" when the general
-// advice holds (make the folder writable, free space on its disk).
+// "Move "ferrimo.lock" out of the folder (...)"; a journal refused for want
+// of the folder's identifier: "Put the folder's own "ferrimo.id" back ..."),
+// or "" when the general advice holds (make the folder writable, free space
+// on its disk; or, for a refused journal, restore the files from a backup).
 std::string StoreRecoveryRemedy();
 // Why the last outermost change or batch could not begin (the folder's lock
 // cannot be had, a refused journal is kept, a journal is still there), or
