@@ -289,44 +289,35 @@ public:
     int RemoveFile(const std::string& path) {
         Close(path);
         for (int spellings = 0;; ++spellings) {
-            Descriptor folder;
-            std::string name, host;
-            const int walked = walk_->Parent(path, &folder, &name, &host);
-            if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-            // Whatever the outcome, the folder's names are synced before the
-            // journal goes (a try before may have removed the file already).
-            Named(folder, host);
-            struct stat st;
-            if (!FolderWalk::Look(folder.fd, name, &st)) return 1;
-            if (S_ISDIR(st.st_mode)) return CannotApply(path, "is a folder now, where its change made a file");
+            Reached at = Reach(path);
+            if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+            if (!at.there) return 1;
+            if (S_ISDIR(at.st.st_mode)) return CannotApply(path, "is a folder now, where its change made a file");
             // One written after the change stopped is someone else's now.
-            const bool laterWritten = journalTime_ != 0 && Nanoseconds(st.st_mtim) > journalTime_ + kOlderThanJournal;
-            if (AsSpelled(path, name) && S_ISREG(st.st_mode) && !laterWritten) {
-                if (!StoreRemoveAt(folder.fd, name.c_str(), host.c_str())) return 0;
-                walk_->Named(folder.fd, name, false);
+            const bool laterWritten = journalTime_ != 0 &&
+                                      Nanoseconds(at.st.st_mtim) > journalTime_ + kOlderThanJournal;
+            if (AsSpelled(path, at.name) && S_ISREG(at.st.st_mode) && !laterWritten) {
+                if (!StoreRemoveAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+                walk_->Named(at.folder.fd, at.name, false);
                 continue;  // the name in other letters, which appeared since, goes aside too
             }
             if (spellings > 64) return 0;
-            const int moved = MoveAside(folder, FolderOf(host), FolderOf(path), name);
+            const int moved = MoveAside(at.folder, FolderOf(at.host), FolderOf(path), at.name);
             // One that could not go (another disk) stays, said so.
-            if (moved != 1 || FolderWalk::Look(folder.fd, name, &st)) return moved;
+            if (moved != 1 || FolderWalk::Look(at.folder.fd, at.name, &at.st)) return moved;
         }
     }
 
     int RemoveFolder(const std::string& path, bool* later) {
         CloseAll();
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-        Named(folder, host);
-        struct stat st;
+        const Reached at = Reach(path);
+        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
         // A name that is no folder now, or one only in other letters, is not
         // the folder the change made.
-        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode) || !AsSpelled(path, name)) return 1;
-        if (Empty(folder.fd, name)) {
-            if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
-            walk_->Named(folder.fd, name, false);
+        if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name)) return 1;
+        if (Empty(at.folder.fd, at.name)) {
+            if (!StoreRemoveFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+            walk_->Named(at.folder.fd, at.name, false);
             return 1;
         }
         *later = true;
@@ -334,31 +325,22 @@ public:
     }
 
     int RemoveFolderIfEmpty(const std::string& path) {
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-        Named(folder, host);
-        struct stat st;
-        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode) || !AsSpelled(path, name) ||
-            !Empty(folder.fd, name))
+        const Reached at = Reach(path);
+        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+        if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name) || !Empty(at.folder.fd, at.name))
             return 1;
-        if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
-        walk_->Named(folder.fd, name, false);
+        if (!StoreRemoveFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+        walk_->Named(at.folder.fd, at.name, false);
         return 1;
     }
 
     int MakeFolder(const std::string& path) {
         CloseAll();
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
-        Named(folder, host);
-        struct stat st;
-        if (FolderWalk::Look(folder.fd, name, &st)) return 1;
-        if (!StoreMakeFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
-        walk_->Named(folder.fd, name, true);
+        const Reached at = Reach(path);
+        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 0 : -1;
+        if (at.there) return 1;
+        if (!StoreMakeFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+        walk_->Named(at.folder.fd, at.name, true);
         return 1;
     }
 
@@ -466,6 +448,28 @@ public:
     }
 
 private:
+    // The folder of a path's last part as the walk reached it
+    // (FolderWalk::Parent gives walked, folder, name and host), and whether
+    // a name stands at it (with st).
+    struct Reached {
+        int walked = kWalkMissing;
+        Descriptor folder;
+        std::string name, host;
+        struct stat st {};
+        bool there = false;
+    };
+    // Walks there and keeps that folder to be synced before the journal
+    // goes, whatever the step finds (a try before may have done its work
+    // already, and failed at that sync).
+    Reached Reach(const std::string& path) {
+        Reached at;
+        at.walked = walk_->Parent(path, &at.folder, &at.name, &at.host);
+        if (at.walked != kWalkFound) return at;
+        Named(at.folder, at.host);
+        at.there = FolderWalk::Look(at.folder.fd, at.name, &at.st);
+        return at;
+    }
+
     // Whether the name found for a path's last part is that part as spelled.
     static bool AsSpelled(const std::string& path, const std::string& name) {
         return path.compare(path.find_last_of('/') + 1, std::string::npos, name) == 0;
