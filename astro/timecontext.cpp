@@ -319,7 +319,7 @@ int LoadNutationTable(const char* folder) {
     // A file that is not there is a table the data do not hold; one that is
     // there but gives no table is noted, so that a caller can tell the two apart.
     const auto trouble = [&path, folder](int error) {
-        gNutationTrouble = path + " (" + (error ? std::strerror(error) : "it holds no nutation table") + ")";
+        gNutationTrouble = path + " (" + (error ? PlatformFileErrorText(error) : "it holds no nutation table") + ")";
         gNutationFolder = folder;
         return 0;
     };

@@ -85,7 +85,7 @@ FILE* OpenTable(int t, bool testReady) {
     // is there but does not open is a failing disc.
     const int error = errno;
     if (!file && error != ENOENT && error != 0 && g_tableTrouble.empty())
-        g_tableTrouble = std::string(path) + " (" + std::strerror(error) + ")";
+        g_tableTrouble = std::string(path) + " (" + PlatformFileErrorText(error) + ")";
     return file;
 }
 

@@ -312,7 +312,7 @@ void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t co
                                                                     : kBinocularChartTemplatePath;
             errno = 0;
             UniqueFile probe(PlatformFopen(path, "rb"));
-            const std::string why = probe ? "it is shorter than one chart" : std::strerror(errno ? errno : EIO);
+            const std::string why = probe ? "it is shorter than one chart" : PlatformFileErrorText(errno ? errno : EIO);
             g_chartTrouble = std::string("the chart template ") + path + " cannot be read (" + why + ")";
             return;
         }

@@ -1,5 +1,7 @@
 #include "shell/pathdlg.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +23,63 @@ namespace {
 // Puts the remembered folder into the edit; the template's default stays
 // when "ferrimo.ini" is missing or empty. The line is taken as read, its line
 // end included.
+// Why "ferrimo.ini" that is there could not be read ("" when it was, or is
+// missing): said in the log once the user accepts a folder.
+std::string g_iniUnread;
+
 void LoadRememberedFolder(HWND dialog) {
+    g_iniUnread.clear();
+    errno = 0;
     FILE* ini = PlatformFopen(kPathIniFile, "r");
-    if (!ini) return;
+    if (!ini) {
+        if (errno != ENOENT) g_iniUnread = PlatformFileErrorText(errno ? errno : EIO);
+        return;
+    }
     char line[kV1FolderSize];
-    if (std::fgets(line, sizeof line, ini)) SetDlgItemTextA(dialog, kPathEditId, line);
+    if (std::fgets(line, sizeof line, ini))
+        SetDlgItemTextA(dialog, kPathEditId, line);
+    else if (std::ferror(ini))
+        g_iniUnread = PlatformFileErrorText(errno ? errno : EIO);
     std::fclose(ini);
+}
+
+// What stands at path when it is no plain file ("a link", "a folder", "a
+// FIFO", "not a plain file"), else nullptr.
+const char* NotPlainAt(const char* path) {
+    std::string host;
+    struct stat st;
+    if (!TranslatePlatformPathAsSpelled(path, &host) || lstat(host.c_str(), &st) != 0) return nullptr;
+    return S_ISLNK(st.st_mode)    ? "a link"
+           : S_ISDIR(st.st_mode)  ? "a folder"
+           : S_ISFIFO(st.st_mode) ? "a FIFO"
+           : !S_ISREG(st.st_mode) ? "not a plain file"
+                                  : nullptr;
+}
+
+// Rewrites "ferrimo.ini"; when it cannot be, the log says so, with what
+// stands in the way and what to do (or the failed call).
+void RememberOrSayWhy() {
+    MarkStoreFailures();
+    if (!g_iniUnread.empty()) {
+        OpenImportLog();
+        WriteImportLog("Path: %s was not read (%s), so the 1.x folder of the last run was not offered\n", kPathIniFile,
+                       g_iniUnread.c_str());
+        g_iniUnread.clear();
+    }
+    if (RememberV1Folder()) return;
+    OpenImportLog();
+    const std::string temporary = std::string(kPathIniFile) + ".tmp";
+    for (const std::string& path : {std::string(kPathIniFile), temporary}) {
+        if (const char* what = NotPlainAt(path.c_str())) {
+            WriteImportLog(
+                "Path: %s was not written, so the 1.x folder is not remembered for the next run: %s is %s (move it "
+                "out of the working folder, and the folder accepted next is remembered)\n",
+                kPathIniFile, path.c_str(), what);
+            return;
+        }
+    }
+    WriteImportLog("Path: %s was not written, so the 1.x folder is not remembered for the next run\n", kPathIniFile);
+    LogStoreFailure("Path");
 }
 
 void AcceptFolder(HWND dialog) {
@@ -35,8 +88,9 @@ void AcceptFolder(HWND dialog) {
         MessageBoxA(dialog, "Noctivue 1.x files not found. Check your path and try again.", "Ferrimo Message", MB_OK);
         return;
     }
-    // A file that cannot be written only means the folder is not remembered.
-    RememberV1Folder();
+    // A file that cannot be written only means the folder is not remembered;
+    // the log says why.
+    RememberOrSayWhy();
     DestroyWindow(dialog);
     if (PathDialog == dialog) PathDialog = nullptr;
     SetUpTabs(MainWindow);
@@ -74,7 +128,7 @@ int LogV1FolderTrouble() {
     const int error = errno ? errno : EIO;
     if (error == ENOENT || error == ENOTDIR) return 0;
     OpenImportLog();
-    WriteImportLog("Path: error reading %s: %s\n", charts.c_str(), std::strerror(error));
+    WriteImportLog("Path: error reading %s: %s\n", charts.c_str(), PlatformFileErrorText(error));
     return 1;
 }
 

@@ -180,6 +180,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     // 5. The reference data folders.
     if (!LoadDataFolders("noctivue")) {
+        // A folder list that is there but does not open (a FIFO, a device,
+        // a file this user may not read) is named before the box.
+        if (const std::string why = DataFolderListProblem("noctivue"); !why.empty())
+            TellUser(nullptr, "Noctivue 2 Error",
+                     "\"noctivue.ini\" in " + WorkingFolderName() + " cannot be read (" + why +
+                         "): put the data folder list of Noctivue 2 there as a plain file that Ferrimo may read, "
+                         "and start Ferrimo again.");
         StartupError("Noctivue cannot find the database files.\r\nInsert the Noctivue 2 CDROM and try again.",
                      "Noctivue 2 Error", MB_ICONSTOP);
         return 0;
@@ -193,7 +200,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // before any store is read. A journal that cannot be used (damaged, of
     // another folder, or not rolled back in a folder that cannot be written)
     // ends the start: the stores would be read, and changed, half changed.
-    if (const int recovered = StoreRecover(); recovered == kStoreRecoveryRefused || recovered == kStoreRecoveryFailed) {
+    const int recovered = StoreRecover();
+    if (recovered == kStoreRecoveryRefused || recovered == kStoreRecoveryFailed) {
         const std::string text = UnusableJournalText(recovered);
         TellUser(nullptr, "Noctivue 2 Error", text);
         TellProgramEnding("ferrimo: the interrupted change in the folder " + WorkingFolderName() +
@@ -202,12 +210,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return kUnusableJournalExitCode;
     }
     // Files recovery could not prove the change made were moved aside, not
-    // removed: the user is told where they are.
+    // removed: the user is told where they are. A rollback is said once, in
+    // that notice or in one of its own.
     if (const std::string aside = StoreRecoveryMovedAside(); !aside.empty())
         TellUser(nullptr, "Noctivue 2",
                  "An interrupted change of the user database in " + WorkingFolderName() +
                      " was rolled back. Files it could not prove that change made were moved aside into \"" + aside +
                      "\" (" + kStoreProgramLogPath + " names each one): put back any that are yours.");
+    else if (recovered == kStoreRecoveryRolledBack)
+        TellUser(nullptr, "Noctivue 2",
+                 "An interrupted change of the user database in " + WorkingFolderName() +
+                     " was rolled back: the files it changed are as they were before it began, so what it was "
+                     "storing is not in the database (run that import again).");
 
     // 6. The custom window classes (their results are not needed).
     RegisterHyperTextClass(instance);

@@ -115,7 +115,7 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
     struct stat led;
     if (S_ISLNK(st.st_mode) && stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
     StoreNoteRefusal(what, path, S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain);
-    errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    errno = S_ISLNK(st.st_mode) ? ELOOP : kPlatformNotPlainFile;
     return true;
 }
 

@@ -514,8 +514,11 @@ bool RemoveJournal() {
 // be opened: no descriptor left, say), written before its next line.
 std::string g_unsaid;
 constexpr std::size_t kUnsaidLimit = 16 * 1024;
+// Who sees each line as it is said (StoreSetProgramLogEcho).
+void (*g_programLogEcho)(const char* line) = nullptr;
 
 bool AppendProgramLog(const std::string& line, bool keep, bool durable) {
+    if (g_programLogEcho && !line.empty()) g_programLogEcho(line.c_str());
     Own own;
     const bool existed = durable && StoreOwnFileExists(kStoreProgramLogPath);
     StoreStream log = OwnOpen(kStoreProgramLogPath, "a");
@@ -537,3 +540,5 @@ void SayUnsaid() {
 void ForgetUnsaid() { g_unsaid.clear(); }
 
 }  // namespace change_internal
+
+void StoreSetProgramLogEcho(void (*echo)(const char* line)) { g_programLogEcho = echo; }

@@ -919,12 +919,15 @@ int RollBackLeftJournal() {
     // length (a huge sparse file is read no further than its first block).
     // It stays open while its steps are applied: its modification time is
     // kept ahead of what they write (KeepJournalTimeAhead).
+    errno = 0;
     StoreStream journal = OpenThrough(kStoreJournalPath, "rb", true, PlatformFopen);
+    const int openError = errno;
     int64_t journalTime = 0;
     {
         struct stat st;
         if (!journal || fstat(fileno(journal.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-            problem = "it cannot be read";
+            problem = std::string("it cannot be read: ") +
+                      PlatformFileErrorText(openError ? openError : kPlatformNotPlainFile);
         } else {
             journalTime = Nanoseconds(st.st_mtim);
             const JournalSource read = [&journal](int64_t offset, std::size_t size, std::string* out) {

@@ -518,3 +518,6 @@ bool StoreChangeRemovalPending();
 // removal is still not on the disk, why, and what a power loss would do),
 // which the log says too.
 std::string StoreChangeAtProgramEnd();
+// A function that sees each line the layer adds to the program's log as it
+// is said (the program prints them as it prints the import log's), or null.
+void StoreSetProgramLogEcho(void (*echo)(const char* line));

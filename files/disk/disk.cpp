@@ -34,7 +34,7 @@ constexpr std::size_t kFailuresKept = 64;
 
 // The reason of a failed call: the system's text for its error. A call
 // that failed without one is not said to have met an I/O error.
-std::string ReasonOf(int error) { return error ? std::strerror(error) : "the system gave no reason"; }
+std::string ReasonOf(int error) { return error ? PlatformFileErrorText(error) : "the system gave no reason"; }
 
 void Note(long* count, std::vector<Failure>* kept, const char* what, const std::string& path,
           const std::string& reason) {
@@ -213,7 +213,7 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
             break;
         }
         if (!S_ISREG(st.st_mode)) {
-            refuse(kStoreRefusedNotPlain, EINVAL);
+            refuse(kStoreRefusedNotPlain, kPlatformNotPlainFile);
             break;
         }
         if (request.recordedAbsent && !request.own) {
@@ -243,7 +243,7 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
         (makes && fcntl(result.fd, F_SETFL, access) != 0)) {
         close(result.fd);
         result.fd = -1;
-        refuse(kStoreRefusedNotPlain, EINVAL);
+        refuse(kStoreRefusedNotPlain, kPlatformNotPlainFile);
         return result;
     }
     opened->looked = true;
@@ -307,7 +307,7 @@ FILE* RealOpenAt(int folder, const char* name, bool create, const char* path) {
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, O_RDWR) == 0) file = fdopen(fd, "r+b");
     if (!file) {
         close(fd);
-        DiskFailed("opening", Said(path, name), EINVAL);
+        DiskFailed("opening", Said(path, name), kPlatformNotPlainFile);
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);

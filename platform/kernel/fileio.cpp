@@ -294,6 +294,53 @@ bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out, bool res
     return true;
 }
 
+// Opens a host path for reading (access O_RDONLY, or O_RDWR for an update)
+// only when it holds a plain file (or a folder, which the callers tell from
+// a file as they always did): the open does not wait (O_NONBLOCK), so that
+// a FIFO or a device at the name cannot hold the program, and what it
+// opened is then looked at. A FIFO, a device or a socket is refused with
+// kPlatformNotPlainFile; the descriptor of a file waits again on its reads.
+// The descriptor (closed on exec), or -1 (errno set).
+int OpenPlainFile(const char* host, int access) {
+    int fd = -1;
+    do {
+        fd = open(host, access | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        error = kPlatformNotPlainFile;
+    else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// A stream on an open descriptor, which is closed when no stream can be
+// made (errno kept).
+FILE* StreamOrClose(int fd, const char* mode) {
+    FILE* file = fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+// std::fopen of a host path, but a mode that reads the file as it is ("r",
+// "r+") opens it only when it holds a plain file (OpenPlainFile).
+FILE* FopenHost(const char* host, const std::string& hostMode) {
+    if (hostMode.empty() || hostMode[0] != 'r') return std::fopen(host, hostMode.c_str());
+    const int fd = OpenPlainFile(host, hostMode.find('+') == std::string::npos ? O_RDONLY : O_RDWR);
+    return fd < 0 ? nullptr : StreamOrClose(fd, hostMode.c_str());
+}
+
 // Opens path (a program path, or with translated a host path that is opened
 // as it is) with the C stdio mode.
 FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled, bool translated = false) {
@@ -316,7 +363,7 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled, bool 
     std::string host;
     FILE* raw = nullptr;
     if (translated) {
-        raw = std::fopen(path, hostMode.c_str());
+        raw = FopenHost(path, hostMode);
         if (!raw) return nullptr;
     }
     // A file opened as it is (mode "r", "r+") is tried under its name as
@@ -325,7 +372,7 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled, bool 
     // other letter cases. A mode that may create the file looks first.
     bool triedAsSpelled = false;
     if (!raw && mode[0] == 'r' && HostPathOf(path, lastAsSpelled, &host, false)) {
-        raw = std::fopen(host.c_str(), hostMode.c_str());
+        raw = FopenHost(host.c_str(), hostMode);
         if (!raw && errno != ENOENT) return nullptr;
         triedAsSpelled = true;
     }
@@ -342,7 +389,7 @@ FILE* OpenHostPath(const char* path, const char* mode, bool lastAsSpelled, bool 
             errno = ENOENT;
             return nullptr;
         }
-        raw = std::fopen(host.c_str(), hostMode.c_str());
+        raw = FopenHost(host.c_str(), hostMode);
     }
     if (!text || !reads || !raw) return raw;
     auto* cookie = new TextCookie{raw};
@@ -392,6 +439,11 @@ bool TranslatePlatformPathAsSpelled(const char* path, std::string* out) { return
 
 unsigned long long PlatformFopenCount() { return g_fopenCount; }
 
+const char* PlatformFileErrorText(int error) {
+    if (error == kPlatformNotPlainFile) return "not a plain file";
+    return std::strerror(error);
+}
+
 FILE* PlatformFopen(const char* path, const char* mode) { return OpenHostPath(path, mode, false); }
 
 FILE* PlatformFopenHost(const char* host, const char* mode) { return OpenHostPath(host, mode, false, true); }
@@ -413,39 +465,28 @@ FILE* PlatformAppendNoFollow(const char* path) {
     struct stat st;
     const int statted = fstat(fd, &st);
     if (statted != 0 || !S_ISREG(st.st_mode)) {
-        const int error = statted != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        const int error = statted != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : kPlatformNotPlainFile;
         close(fd);
         errno = error;
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "a");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
+    return StreamOrClose(fd, "a");
 }
 
 namespace {
 
-// A plain read-only descriptor of a host path. The read leaves the file's
-// access time as it is where the file system lets it (the owner's own
-// files): its update would make the first read after each write a
-// metadata write of its own, and nothing here reads access times.
+// A read-only descriptor of a host path that holds a plain file
+// (OpenPlainFile). The read leaves the file's access time as it is where
+// the file system lets it (the owner's own files): its update would make
+// the first read after each write a metadata write of its own, and nothing
+// here reads access times.
 int OpenReadOnly(const std::string& host) {
-    int fd = -1;
-    do {
-        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenPlainFile(host.c_str(), O_RDONLY | O_NOATIME);
     if (fd >= 0 || errno != EPERM) return fd;
     // Someone else's file: its access time is theirs to have updated.
-    do {
-        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return OpenPlainFile(host.c_str(), O_RDONLY);
 }
 
 }  // namespace

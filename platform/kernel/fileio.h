@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,11 +26,22 @@ using UniqueFile = std::unique_ptr<FILE, StdioCloser>;
 
 // Opens path with the C stdio mode ("rb", "r+b", "wb", "w+b", "r", "a", ...).
 // nullptr (errno set) when the file cannot be opened or its drive is not mapped.
+// A mode that opens the file as it is ("r", "r+") opens only a plain file
+// (or a folder, as the host's stdio does), without waiting at the open: a
+// FIFO, a device or a socket at the name is refused (kPlatformNotPlainFile).
 FILE* PlatformFopen(const char* path, const char* mode);
+
+// The errno of an open for reading refused because the name holds a FIFO, a
+// device or a socket (what an open of a socket gives, too).
+inline constexpr int kPlatformNotPlainFile = ENXIO;
+// The reason of a failed open or read, for a message: "not a plain file"
+// for kPlatformNotPlainFile, else the system's text.
+const char* PlatformFileErrorText(int error);
 
 // Opens path for reading as PlatformFopen(path, "rb") finds it (the name as
 // spelled first, then under other letter cases), as a plain descriptor with
 // no stream: for readers that take a small file in a positioned read or two.
+// As PlatformFopen, it refuses a FIFO, a device or a socket.
 // The read leaves the access time of the caller's own files as it was.
 // The descriptor (closed on exec; the caller closes it), or -1 (errno set).
 int PlatformOpenForReading(const char* path);
@@ -67,7 +79,8 @@ FILE* PlatformFopenHost(const char* host, const char* mode);
 
 // Opens path for appending as text (mode "a"), created when missing, without
 // following a link at its name (ELOOP) and only when it is a plain file
-// (EINVAL; EISDIR for a folder). nullptr (errno set) on failure.
+// (kPlatformNotPlainFile; EISDIR for a folder). nullptr (errno set) on
+// failure.
 FILE* PlatformAppendNoFollow(const char* path);
 
 // Opens ("wb" or "w+b") a file that the caller names and makes itself, such

@@ -39,7 +39,7 @@ std::string FullLogPath() {
 void NoteLost(int error) {
     if (g_lost) return;
     g_lost = true;
-    g_problem = "The import log \"" + FullLogPath() + "\" cannot be written (" + std::strerror(error) +
+    g_problem = "The import log \"" + FullLogPath() + "\" cannot be written (" + PlatformFileErrorText(error) +
                 "): the warnings and errors of the imports are not kept.";
 }
 
@@ -396,7 +396,12 @@ int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* co
 
 int ImportLogKept() { return g_lost ? 0 : 1; }
 
-void SetImportLogEcho(void (*echo)(const char* line)) { g_echo = echo; }
+void SetImportLogEcho(void (*echo)(const char* line)) {
+    g_echo = echo;
+    // The change layer's lines of the same log (a rollback at start-up) are
+    // seen as these are.
+    StoreSetProgramLogEcho(echo);
+}
 
 void ResetImportLog() {
     CloseImportLog();
@@ -406,6 +411,7 @@ void ResetImportLog() {
     g_filesNotMadeWatches = 0;
     g_linesWatched.clear();
     g_echo = nullptr;
+    StoreSetProgramLogEcho(nullptr);
     g_lost = false;
     g_told = false;
     g_problem.clear();

@@ -99,7 +99,8 @@ std::string FileNotMadeBy(const std::string& failure);
 int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
                      const std::function<int()>& walk);
 
-// A function that sees each line written to the log (the demo prints them).
+// A function that sees each line written to the log (the demo prints them),
+// the lines the change layer adds to it (StoreSetProgramLogEcho) among them.
 void SetImportLogEcho(void (*echo)(const char* line));
 // Closes the log and removes the echo; the log counts as kept again. For tests.
 void ResetImportLog();

@@ -273,7 +273,7 @@ StoreStream OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
         WriteImportLog("%s: cannot open %s: %s; make an instrument in the instrument dialogs first\n", area,
                        kInstrumentStorePath, std::strerror(ENOENT));
     else if (error != 0 && error != ENOENT)
-        WriteImportLog("%s: cannot open %s: %s\n", area, kInstrumentStorePath, std::strerror(error));
+        WriteImportLog("%s: cannot open %s: %s\n", area, kInstrumentStorePath, PlatformFileErrorText(error));
     else
         WriteImportLog("%s: cannot open %s: its header of %zu bytes cannot be read\n", area, kInstrumentStorePath,
                        sizeof(InstrumentStoreHeader));

@@ -1,5 +1,6 @@
 #include "shell/state/datafolders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +51,13 @@ FILE* OpenDataFolderList(const char* baseName) {
 int DataFolderListOpens(const char* baseName) {
     UniqueFile ini{OpenDataFolderList(baseName)};
     return ini.get() ? 1 : 0;
+}
+
+std::string DataFolderListProblem(const char* baseName) {
+    errno = 0;
+    UniqueFile ini{OpenDataFolderList(baseName)};
+    if (ini.get() || errno == ENOENT) return {};
+    return PlatformFileErrorText(errno ? errno : EIO);
 }
 
 int LoadDataFolders(const char* baseName) {

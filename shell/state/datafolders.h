@@ -3,6 +3,8 @@
 // that read reference data (catalogs, minor planets, ephemeris series).
 #pragma once
 
+#include <string>
+
 // Reads "<baseName>.ini" from the current folder: 1 when all eight lines were
 // read, resolved, found and handed out; 0 otherwise (folders of the groups
 // read before the failure stay handed out).
@@ -10,6 +12,10 @@ int LoadDataFolders(const char* baseName);
 // 1 when "<baseName>.ini" of the current folder opens for reading as
 // LoadDataFolders opens it (the mark of a working folder), else 0.
 int DataFolderListOpens(const char* baseName);
+// Why "<baseName>.ini" of the current folder is there but does not open for
+// reading ("not a plain file" for a FIFO or a device, the system's text
+// otherwise); "" when it opens or is not there.
+std::string DataFolderListProblem(const char* baseName);
 // Returns 0 for a line shorter than 2 characters; otherwise removes its last
 // character (the line end the reader keeps) and returns 1 when what is left
 // names an existing file or folder, else 0.

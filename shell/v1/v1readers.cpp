@@ -80,7 +80,7 @@ FILE* OpenV1Host(const std::string& path, const char* mode) {
         const int error = errno ? errno : EIO;
         if (error != ENOENT && error != ENOTDIR) {
             g_trouble.path = path;
-            g_trouble.reason = std::strerror(error);
+            g_trouble.reason = PlatformFileErrorText(error);
         }
         return nullptr;
     }
@@ -643,7 +643,14 @@ FILE* OpenV1Stars(uint32_t* count) {
 
 FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
     const std::string path = V1Path("us_pid.bin");
+    errno = 0;
     FILE* file = PlatformFopen(path.c_str(), "rb");
+    // A FIFO or a device at the name is no index to replace: the star file
+    // decides, and the trouble is said.
+    if (!file && errno == kPlatformNotPlainFile) {
+        g_starIndexTrouble = path + " (" + PlatformFileErrorText(errno) + ")";
+        return nullptr;
+    }
     if (!file) {
         // Build the index beside the star file; without a star file nothing
         // is created.
@@ -789,7 +796,7 @@ std::string V1FileTrouble(const std::string& path, int64_t needed) {
     if (!file) {
         // Gone since the reader tried: missing after all.
         if (errno == ENOENT) return {};
-        return std::strerror(errno ? errno : EIO);
+        return PlatformFileErrorText(errno ? errno : EIO);
     }
     const int64_t length = fseeko(file.get(), 0, SEEK_END) == 0 ? static_cast<int64_t>(ftello(file.get())) : -1;
     if (length < 0) return std::strerror(errno ? errno : EIO);

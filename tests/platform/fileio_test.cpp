@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "tests/fixtures/planted_fifo.h"
 #include "tools/writers/testdir.h"
 
 namespace {
@@ -165,6 +167,58 @@ TEST_F(FileIo, AReadDescriptorFindsTheFileAsTheStreamDoes) {
         close(fd);
     }
     EXPECT_EQ(PlatformOpenForReading(nullptr), -1);
+}
+
+// Every open that reads a file as it is refuses a FIFO or a device at once,
+// whatever its spelling or path form, with the error that says so; a file
+// opens as always, and waits on its reads again; a folder opens as the
+// host's stdio opens one.
+TEST_F(FileIo, AReadOpenRefusesAFifoOrADeviceWithoutWaitingAtIt) {
+    PlantedFifo fifo("pipe.bin");
+    ASSERT_TRUE(fifo.Planted());
+    ASSERT_TRUE(WriteFileBytes("file.bin", "F"));
+    fs::create_directory("folder");
+    const std::string hostPipe = fs::absolute("pipe.bin").string();
+    using Open = std::function<int(const char* path)>;
+    auto stream = [](const char* mode, bool translated = false) -> Open {
+        return [mode, translated](const char* path) {
+            FILE* f = translated ? PlatformFopenHost(path, mode) : PlatformFopen(path, mode);
+            if (!f) return -1;
+            // (A text stream has no descriptor of its own to look at.)
+            const int blocking = fileno(f) < 0 || (fcntl(fileno(f), F_GETFL) & O_NONBLOCK) == 0;
+            std::fclose(f);
+            return blocking;
+        };
+    };
+    const Open descriptor = [](const char* path) {
+        const int fd = PlatformOpenForReading(path);
+        if (fd < 0) return -1;
+        const int blocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+        close(fd);
+        return blocking;
+    };
+    const std::pair<const char*, Open> opens[] = {
+        {"rb", stream("rb")},       {"r", stream("r")}, {"r+b", stream("r+b")}, {"host rb", stream("rb", true)},
+        {"descriptor", descriptor},
+    };
+    for (const auto& [what, open] : opens) {
+        SCOPED_TRACE(what);
+        const bool host = std::string(what).starts_with("host");
+        // The FIFO as spelled and under another spelling (a host path is
+        // taken as it is), and a device.
+        for (const std::string& path : {host ? hostPipe : std::string("pipe.bin"),
+                                        std::string(host ? "/dev/null" : "PIPE.BIN"), std::string("/dev/null")}) {
+            errno = 0;
+            EXPECT_EQ(open(path.c_str()), -1) << path;
+            EXPECT_EQ(errno, kPlatformNotPlainFile) << path;
+        }
+        EXPECT_EQ(open(host ? fs::absolute("file.bin").c_str() : "FILE.BIN"), 1);
+        if (std::string(what) != "r+b") {
+            EXPECT_EQ(open(host ? fs::absolute("folder").c_str() : "folder"), 1);
+        }
+    }
+    EXPECT_STREQ(PlatformFileErrorText(kPlatformNotPlainFile), "not a plain file");
+    EXPECT_STREQ(PlatformFileErrorText(ENOENT), std::strerror(ENOENT));
 }
 
 // A read through the descriptor leaves the access time of one's own file

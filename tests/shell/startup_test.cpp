@@ -32,12 +32,14 @@
 #include "resources/program.h"
 #include "resources/shell_dialogs.h"
 #include "resources/stringtable.h"
+#include "shell/console.h"
 #include "shell/importlog/importlog.h"
 #include "shell/pathdlg.h"
 #include "shell/window/mainwnd.h"
 #include "shell/winmain.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/holding_child.h"
+#include "tests/fixtures/planted_fifo.h"
 #include "tests/fixtures/scripted.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/program_data.h"
@@ -318,6 +320,54 @@ TEST_F(Startup, AFolderIsAcceptedWhenTheIniCannotBeRewritten) {
     EXPECT_FALSE(fs::exists("ferrimo.ini.tmp"));
 }
 
+// What stands at "ferrimo.ini" or at its temporary file and keeps the folder
+// from being remembered is named in the log, with what to do, and left as
+// it is; the folder is accepted all the same.
+TEST_F(Startup, AnIniThatCannotBeRewrittenIsLoggedWithWhatStandsInTheWay) {
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<void()> make;
+        std::string log;
+    };
+    const std::string unwritten =
+        "Path: ferrimo.ini was not written, so the 1.x folder is not remembered for the next run: ";
+    const std::string remedy = " (move it out of the working folder, and the folder accepted next is remembered)\n";
+    const Case cases[] = {
+        {"a link at the file", "ferrimo.ini", [] { fs::create_symlink("elsewhere", "ferrimo.ini"); },
+         unwritten + "ferrimo.ini is a link" + remedy},
+        {"a folder at the file", "ferrimo.ini", [] { fs::create_directory("ferrimo.ini"); },
+         "Path: ferrimo.ini was not read (Is a directory), so the 1.x folder of the last run was not offered\n" +
+             unwritten + "ferrimo.ini is a folder" + remedy},
+        {"a link at its temporary file", "ferrimo.ini.tmp", [] { fs::create_symlink("elsewhere", "ferrimo.ini.tmp"); },
+         unwritten + "ferrimo.ini.tmp is a link" + remedy},
+        {"a FIFO at its temporary file", "ferrimo.ini.tmp", nullptr, unwritten + "ferrimo.ini.tmp is a FIFO" + remedy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("ferrimo.log");
+        std::unique_ptr<PlantedFifo> fifo;
+        if (c.make)
+            c.make();
+        else
+            fifo = std::make_unique<PlantedFifo>(c.path);
+        const fs::file_status before = fs::symlink_status(c.path);
+        {
+            ScriptedUi ui;
+            Prepare();
+            ScriptAccept("v1");
+            ScriptCall([] { EXPECT_TRUE(IsWindowVisible(MainWindow)); });
+            ScriptClick("FERRIMO", IDOK);
+            EXPECT_EQ(Run(), 0);
+        }
+        EXPECT_STREQ(V1Folder, "v1");
+        EXPECT_EQ(ReadFileBytes("ferrimo.log"), c.log);
+        EXPECT_EQ(fs::symlink_status(c.path).type(), before.type());
+        fifo.reset();
+        fs::remove(c.path);
+    }
+}
+
 TEST_F(Startup, ATrailingSeparatorIsAcceptedAndStoredAsTyped) {
     for (const char* folder : {"v1/", "v1\\"}) {
         SCOPED_TRACE(folder);
@@ -414,10 +464,23 @@ TEST_F(Startup, AChangeThatACrashInterruptedIsRolledBackBeforeAnyStoreIsRead) {
     ScriptedUi ui;
     Prepare();
     ScriptClick("PathDlg", IDCANCEL);
+    // The rollback is printed as every line of the log is, and said once.
+    EchoBoxesAndLogLines();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Run(), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    SetMessageBoxObserver(nullptr);
+    SetImportLogEcho(nullptr);
     EXPECT_EQ(ReadFileBytes("user/a.bin"), "a0");
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
     EXPECT_EQ(ReadFileBytes("ferrimo.log"), "Journal: an interrupted change of 2 files was rolled back\n");
+    EXPECT_EQ(printed, "[log] Journal: an interrupted change of 2 files was rolled back\n");
+    EXPECT_EQ(told, "[notice] Noctivue 2: An interrupted change of the user database in " +
+                        fs::current_path().string() +
+                        " was rolled back: the files it changed are as they were before it began, so what it was "
+                        "storing is not in the database (run that import again).\n");
 }
 
 // A journal that cannot be used (here one that is no journal at all) ends

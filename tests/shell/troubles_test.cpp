@@ -25,6 +25,7 @@
 #include "shell/pathdlg.h"
 #include "shell/state/appstate.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/planted_fifo.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
 #include "tests/shell/import_fixture.h"
@@ -126,6 +127,17 @@ bool RunWithoutRights(int tab, bool import, const std::function<void()>& arrange
     return true;
 }
 
+// Each line is in "ferrimo.log", after the one before it.
+void ExpectLogLinesInOrder(const std::vector<std::string>& lines) {
+    const std::string log = ReadFileBytes("ferrimo.log");
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
+        if (found != std::string::npos) at = found + line.size();
+    }
+}
+
 TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErrorHappened) {
     const auto none = fs::perms::none;
     struct Case {
@@ -191,14 +203,122 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
         fs::permissions(c.path, fs::perms::all);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(shown, c.shown);
-        const std::string log = ReadFileBytes("ferrimo.log");
-        std::size_t at = 0;
-        for (const std::string& line : c.lines) {
-            const std::size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << line << "in\n" << log;
-            if (found != std::string::npos) at = found + line.size();
-        }
+        ExpectLogLinesInOrder(c.lines);
         Fresh();
+    }
+}
+
+// A FIFO at a file the program reads by name (the settings, the folder list,
+// the journal, each 1.x file, a store) is refused with its path and why,
+// and left where it stands: nothing waits at it for a writer. The FIFO's
+// guard lets a reader that waits at it through to an empty file, so that a
+// reader that does not refuse it fails the case instead of hanging it.
+TEST_F(Troubles, AFifoAtAFileThatIsReadIsRefusedWithItsPathAndNeverWaitedAt) {
+    const std::string folder = fs::current_path().string();
+    struct Case {
+        const char* path;  // where the FIFO stands
+        int tab;
+        bool import;
+        std::vector<std::string> lines;  // in the log, in this order
+        std::string told;                // on standard error, when the program ends before its windows
+        const char* keptAs;              // where the FIFO stands afterwards (nullptr: at path)
+        const char* box = nullptr;       // the last box, when it is checked
+    };
+    const Case cases[] = {
+        {"ferrimo.ini",
+         0,
+         false,
+         {"Path: ferrimo.ini was not read (not a plain file), so the 1.x folder of the last run was not offered\n"},
+         "",
+         ""},
+        {"noctivue.ini",
+         0,
+         false,
+         {},
+         "[notice] Noctivue 2 Error: \"noctivue.ini\" in " + folder +
+             " cannot be read (not a plain file): put the data folder list of Noctivue 2 there as a plain file that "
+             "Ferrimo may read, and start Ferrimo again.\n",
+         nullptr},
+        {"ferrimo.jnl",
+         0,
+         false,
+         {"Journal: ferrimo.jnl is damaged (it cannot be read: not a plain file); no file "
+          "was changed, and it is kept as ferrimo.jnl.bad\n"},
+         "[notice] Noctivue 2 Error: The user database in " + folder +
+             " was being changed when a program working in it stopped, and that change cannot be rolled back: "
+             "ferrimo.jnl is damaged (it cannot be read: not a plain file).",
+         "ferrimo.jnl.bad"},
+        {"v1/loc.bin", 0, true, {"Location: error reading v1/loc.bin: not a plain file\n"}, "", nullptr},
+        {"v1/instr.bin", 1, true, {"Instrument: error reading v1/instr.bin: not a plain file\n"}, "", nullptr},
+        {"user/instr.bin",
+         1,
+         true,
+         {"Instrument: cannot open user/instr.bin: not a plain file\n",
+          "Instrument: opening user/instr.bin: something other than a plain file stands at that name (move it "
+          "away)\n"},
+         "",
+         nullptr},
+        {"v1/obs.idx", 2, true, {"Observing List: error reading v1/obs.idx: not a plain file\n"}, "", nullptr},
+        {"v1/obs.002", 2, true, {"Observing List: error reading v1/obs.002: not a plain file\n"}, "", nullptr},
+        {"v1/comet.bin",
+         2,
+         true,
+         {"Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: v1/comet.bin: not a "
+          "plain file (list not imported)\n"},
+         "",
+         nullptr},
+        // The index of the user stars is not made over it: the star file
+        // gives the stars.
+        {"v1/us_pid.bin",
+         2,
+         true,
+         {"Observing List: Warning: cannot make v1/us_pid.bin (not a plain file); the user stars are read from "
+          "stellar.bin instead\n"},
+         "",
+         nullptr,
+         "Ferrimo Message: Imported 2 of 2, 0 lists skipped, 0 objects skipped"},
+        {"v1/log/class.0", 3, false, {"Logs: error reading v1/log/class.0: not a plain file\n"}, "", nullptr},
+        {"v1/log/cE/00000001.bin",
+         3,
+         false,
+         {"Logs: error reading v1/log/cE/00000001.bin: not a plain file\n"},
+         "",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove(c.path);
+        if (std::string(c.path) == "ferrimo.jnl") fs::remove("ferrimo.jnl.bad");
+        PlantedFifo fifo(c.path);
+        ASSERT_TRUE(fifo.Planted());
+        {
+            ScriptedUi ui;
+            if (!c.told.empty()) ui.ExpectFailures();  // the script's steps are left unused
+            PrepareProgramRun();
+            Shown shown;
+            Script(c.tab, c.import, &shown);
+            testing::internal::CaptureStderr();
+            RunFerrimo();
+            const std::string told = testing::internal::GetCapturedStderr();
+            if (!c.told.empty()) {
+                EXPECT_NE(told.find(c.told), std::string::npos) << told;
+            }
+            ScriptFinish();
+            if (c.box) {
+                NoteBoxes(&shown);
+                EXPECT_EQ(shown.back(), c.box);
+            }
+        }
+        ExpectLogLinesInOrder(c.lines);
+        if (c.keptAs && !*c.keptAs) {
+            // The file written at the accepted folder's OK stands in its place.
+            EXPECT_EQ(ReadFileBytes(c.path), "v1");
+        } else {
+            EXPECT_TRUE(fs::is_fifo(c.keptAs ? c.keptAs : c.path));
+        }
+        fs::remove(c.keptAs && *c.keptAs ? c.keptAs : c.path);
+        Fresh();
+        EXPECT_TRUE(WriteDemoV1Folder("v1"));
     }
 }
 
