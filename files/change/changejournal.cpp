@@ -336,11 +336,11 @@ int64_t BlockTime(Journal& journal) {
     return journal.changed;
 }
 
-bool KeepJournalTimeAhead(int journal, int64_t* touchedAt) {
-    if (journal < 0) return true;
+bool KeepJournalTimeAhead(FILE* journal, int64_t* touchedAt) {
+    if (!journal) return true;
     const int64_t now = CoarseNow();
     if (*touchedAt != 0 && now - *touchedAt < kJournalTimeLag) return true;
-    if (futimens(journal, nullptr) != 0) return false;
+    if (futimens(fileno(journal), nullptr) != 0) return false;
     *touchedAt = now;
     return true;
 }
@@ -459,7 +459,7 @@ bool Protect() {
     if (Layer().levels.empty() || Layer().capturing == 0) return true;
     Journal& journal = Layer().journal;
     if (journal.Failed()) return false;
-    if (journal.stream && !KeepJournalTimeAhead(fileno(journal.stream.get()), &journal.touchedAt)) {
+    if (!KeepJournalTimeAhead(journal.stream.get(), &journal.touchedAt)) {
         JournalFailed();
         return false;
     }

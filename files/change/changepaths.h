@@ -39,8 +39,8 @@ inline bool IsOwnFile(const std::string& key) {
     // names recovery takes instead ("ferrimo.recovered-2", ...), and what
     // lies in them.
     static const std::string recovered = KeyOf(kStoreRecoveredFolder);
-    const std::string_view top = std::string_view(key).substr(0, key.find('/'));
-    if (!top.starts_with(recovered)) return false;
+    if (key.compare(0, recovered.size(), recovered) != 0) return false;
+    const std::string_view top = std::string_view(key).substr(0, key.find('/', recovered.size()));
     if (top.size() == recovered.size()) return true;
     if (top[recovered.size()] != '-' || top.size() == recovered.size() + 1) return false;
     for (std::size_t i = recovered.size() + 1; i < top.size(); ++i)

@@ -236,10 +236,10 @@ constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
 // names it changed at the end.
 class FolderRestorer {
 public:
-    // journal: the journal's descriptor, whose modification time is kept
+    // journal: the journal's stream, whose modification time is kept
     // ahead of every write (Ahead); journalTime: that time before recovery
     // began, or 0 when the journal records no times of its files.
-    FolderRestorer(FolderWalk* walk, int journal, int64_t journalTime)
+    FolderRestorer(FolderWalk* walk, FILE* journal, int64_t journalTime)
         : walk_(walk), journal_(journal), journalTime_(journalTime) {}
 
     // Before each step: the journal's modification time is ahead of what the
@@ -650,7 +650,7 @@ private:
     }
 
     FolderWalk* walk_;
-    int journal_;
+    FILE* journal_;
     int64_t journalTime_;
     int64_t touchedAt_ = 0;
     std::map<std::string, StoreStream> open_;
@@ -966,7 +966,7 @@ int RollBackLeftJournal() {
     errno = 0;
     std::vector<std::string> moved, stayed;
     {
-        FolderRestorer restorer(&walk, fileno(journal.get()), head.version == kVersion ? journalTime : 0);
+        FolderRestorer restorer(&walk, journal.get(), head.version == kVersion ? journalTime : 0);
         restorer.NoteMadeNames(steps);
         applied = ApplyStepsWith(restorer, steps, nullptr);
         // A folder's identifier the journal's files proved: written anew

@@ -375,6 +375,10 @@ struct ChangeLayer {
     // same folder), before any byte of a store file changes, so the removal
     // waits.
     bool namingFollows = false;
+    // The step of the open under way found its name free (StoreChangeBeforeOpen),
+    // so that its rollback removes what the open makes there: a file someone
+    // else makes there first is refused (DiskOpen::recordedAbsent).
+    bool openFindsNameFree = false;
 
     // What the last recovery found.
     struct Recovery {
@@ -596,7 +600,7 @@ bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to);
 bool KeepWhole(Level& level, Tracked& t);
 StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
 // Keeps a journal's modification time ahead of the writes it protects: the
-// file (descriptor journal) is touched to the time now unless it was
+// file (its stream journal, or null for none) is touched to the time now unless it was
 // written or touched within the last kJournalTimeLag (*touchedAt: when,
 // CLOCK_MONOTONIC_COARSE ns, 0 for never). Called before every write-side
 // call of a change, of a rollback and of a recovery: whatever the file a
@@ -605,7 +609,7 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
 // a file changed after the change stopped (later than that) from one the
 // change left (see FilesChanged). False when the time cannot be set.
 constexpr int64_t kJournalTimeLag = 100'000'000;  // 0.1 s in ns
-bool KeepJournalTimeAhead(int journal, int64_t* touchedAt);
+bool KeepJournalTimeAhead(FILE* journal, int64_t* touchedAt);
 bool AppendJournal(const std::string& blocks);
 bool WriteJournal(bool durable);
 bool Protect();
@@ -626,8 +630,8 @@ bool SyncRestored(const Restored& restored);
 bool IsTemporary(const std::string& key);
 bool Tracks(const char* path, std::string* relative, std::string* key);
 int Untracked(const char* path);
-// A file someone else made at path, a name the open change recorded as
-// absent (the create found it taken): every level keeps that it is not the
+// A file someone else made at path, a name the open change found free (the
+// create found it taken): every level keeps that it is not the
 // change's (kJournalFileForeign, on the disk before anything goes back), and
 // none of them can commit any more.
 void SomeoneElsesFile(const char* path);

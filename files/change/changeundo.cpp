@@ -35,7 +35,7 @@ public:
     // checks against it).
     bool Ahead() {
         Journal& journal = Layer().journal;
-        return !journal.stream || KeepJournalTimeAhead(fileno(journal.stream.get()), &journal.touchedAt);
+        return KeepJournalTimeAhead(journal.stream.get(), &journal.touchedAt);
     }
 
     int WriteBytes(const StoreJournalStep& s) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/change/changestate.h"
@@ -111,9 +112,9 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     request.creates = (mode[0] == 'w' || mode[0] == 'a') &&
                       (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) ==
                           0;
-    // A name the change's step found absent is one its rollback removes: a
+    // A name the change's step found free is one its rollback removes: a
     // file that someone else makes there before the open is not taken over.
-    request.recordedAbsent = request.creates && tracked && !own && StoreChangeKeeps(path);
+    request.recordedAbsent = request.creates && tracked && !own && std::exchange(Layer().openFindsNameFree, false);
     // An update of a file that the batch knows is there under no spelling
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
