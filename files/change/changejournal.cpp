@@ -464,6 +464,10 @@ bool Protect() {
         return false;
     }
     const Level& level = Layer().levels[0];
+    // Every step in the journal already, and on the disk or covered (the
+    // most calls of a batch): nothing to write.
+    if (journal.written == level.steps.size() && std::max(journal.covered, journal.durable) == level.steps.size())
+        return true;
     // The new files a batch makes in a folder whose names the journal holds
     // wait for the next sync of the journal.
     std::size_t& covered = journal.covered;
