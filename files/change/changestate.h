@@ -377,7 +377,7 @@ struct ChangeLayer {
     bool namingFollows = false;
     // The step of the open under way found its name free (StoreChangeBeforeOpen),
     // so that its rollback removes what the open makes there: a file someone
-    // else makes there first is refused (DiskOpen::recordedAbsent).
+    // else makes there first is refused (DiskOpen::foundFree).
     bool openFindsNameFree = false;
 
     // What the last recovery found.

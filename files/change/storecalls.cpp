@@ -114,7 +114,7 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
                           0;
     // A name the change's step found free is one its rollback removes: a
     // file that someone else makes there before the open is not taken over.
-    request.recordedAbsent = request.creates && tracked && !own && std::exchange(Layer().openFindsNameFree, false);
+    request.foundFree = request.creates && tracked && !own && std::exchange(Layer().openFindsNameFree, false);
     // An update of a file that the batch knows is there under no spelling
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.

@@ -216,7 +216,7 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
             refuse(kStoreRefusedNotPlain, kPlatformNotPlainFile);
             break;
         }
-        if (request.recordedAbsent && !request.own) {
+        if (request.foundFree && !request.own) {
             opened->appeared = true;
             errno = EEXIST;
             break;

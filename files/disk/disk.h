@@ -38,7 +38,7 @@ struct DiskOpen {
     // what the open makes there: a file that stands at the name when the
     // open makes it (O_EXCL refused it) is someone else's, made since, and
     // is refused (DiskOpened::appeared), neither opened nor emptied.
-    bool recordedAbsent = false;
+    bool foundFree = false;
     // Whether a write may go through folder, a link in the working folder
     // itself whose text is text (null: never).
     bool (*followsLink)(const char* folder, const char* text) = nullptr;
