@@ -10,7 +10,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= $(JOBS)
 
-.PHONY: deps fuzz-deps test run live bench clean ephemeris catalogs fuzz format
+.PHONY: deps fuzz-deps test release-check run live bench clean ephemeris catalogs fuzz format
 
 deps: PACKAGES_NEEDED = $(PACKAGES)
 fuzz-deps: PACKAGES_NEEDED = $(FUZZ_PACKAGES)
@@ -40,7 +40,9 @@ build/release/build.ninja: CMakeLists.txt | deps
 # 1.x folder into a fresh folder build/demo.next.*; run_demo runs the program
 # on them under the scripted user, saves a picture of every screen there, and
 # once the program has run moves them into build/demo. A run refused because
-# another Ferrimo runs leaves build/demo (the last demo's pictures) as it was.
+# another Ferrimo runs, or because a program works in build/demo/work (it
+# holds that folder's lock; run_demo then runs nothing), leaves build/demo
+# (the last demo's pictures) as it was.
 run: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target ferrimo make_demo run_demo
 	@next=$$(mktemp -d build/demo.next.XXXXXX) || exit 1; \
@@ -53,15 +55,16 @@ run: deps build/release/build.ninja
 # `make run` in build/demo stay), written once the X display that DISPLAY
 # names answers, then the importer in its working folder at that display
 # (README.md: an X session, or Xvfb with a VNC server). A second make live
-# while the first one's program runs ends before it writes the folder anew
-# under it.
+# while the first one's program runs, or while any program works in
+# build/live/work (make_demo refuses then, status 2), ends before it writes
+# the folder anew under it.
 live: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS) --target ferrimo make_demo
 	@xdotool getdisplaygeometry >/dev/null 2>&1 || \
 	  { echo "make live: no X display answers at DISPLAY=\"$$DISPLAY\" (README.md: The live window)"; exit 1; }
 	@mkdir -p build; exec 9>build/live.lock; \
 	flock -n 9 || { echo "make live: another make live runs the program in build/live; this one ends and leaves that folder as it is"; exit 2; }; \
-	echo "build/release/make_demo build/live"; build/release/make_demo build/live || exit 1; \
+	echo "build/release/make_demo build/live"; build/release/make_demo build/live || exit $$?; \
 	echo "cd build/live/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo"; \
 	cd build/live/work && FERRIMO_DISPLAY=live FERRIMO_DRIVES=E=../disc ../../release/ferrimo
 
@@ -73,10 +76,21 @@ live: deps build/release/build.ninja
 test: deps build/debug/build.ninja
 	@sh tools/run_tests.sh build/debug $(JOBS)
 
+# The release build of `make run` (the program, its tools, the optimiser's
+# warnings) in a folder of its own with every warning as an error; CI runs it
+# after make test (.ci/run), so that `make run` stays without warnings.
+release-check: deps
+	cmake -S . -B build/release-check -G Ninja --log-level=WARNING -DCMAKE_BUILD_TYPE=Release -DFERRIMO_TESTS=OFF \
+	  -DFERRIMO_WERROR=ON
+	@cmake --build build/release-check -j $(JOBS) >build/release-check/build.log 2>&1 || \
+	  { grep -v -e '^\[[0-9]*/[0-9]*\] ' build/release-check/build.log; \
+	    echo "make release-check: the release build has a warning or an error (build/release-check/build.log)"; exit 1; }
+	@echo "the release build has no warning"
+
 # Formats every C++ source of the tree with its .clang-format (clang-format
 # 14); make test fails on a file that differs (tools/format.sh).
 format: deps
-	@sh tools/format.sh fix .
+	@JOBS=$(JOBS) sh tools/format.sh fix .
 
 # Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora grow in
 # build/fuzz/corpus, findings land in build/fuzz/findings.

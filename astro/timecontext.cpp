@@ -325,7 +325,14 @@ int LoadNutationTable(const char* folder) {
     };
     errno = 0;
     FILE* file = PlatformFopen(path.c_str(), "rb");
-    if (!file) return errno == ENOENT || errno == ENOTDIR ? 0 : trouble(errno ? errno : EIO);
+    if (!file) {
+        const int error = errno ? errno : EIO;
+        // A name that is there though the open finds no file (a link to a
+        // file that is gone) is a table that cannot be read, not one the
+        // data lack.
+        if ((error == ENOENT || error == ENOTDIR) && !PlatformNameExists(path.c_str(), false)) return 0;
+        return trouble(error);
+    }
     errno = 0;
     const std::size_t read = std::fread(table.get(), sizeof(int16_t), kNutationValues, file);
     const int readError = std::ferror(file) ? (errno ? errno : EIO) : 0;

@@ -135,7 +135,8 @@ double ComputeModernDeltaT(double decimalYear);
 int LoadNutationTable(const char* folder);
 
 // Why the last LoadNutationTable found no table though its file is there: the
-// file could not be opened or read ("<path> (<reason of the system>)"), or
+// file could not be opened or read ("<path> (<reason of the system>)", also
+// for a link at its name to a file that is not there), or
 // it is cut short or holds multipliers out of range ("<path> (it holds no
 // nutation table)"). "" while the table is loaded, when its file was not
 // there, and after FreeNutationTable.

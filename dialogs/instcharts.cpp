@@ -49,6 +49,9 @@ int g_sourceChoice = 0;
 
 // Why the last sync could not make the chart views of an instrument, until taken.
 std::string g_chartTrouble;
+// Why the last ReadChartTemplate that failed did: the system's reason for
+// the open or the read, or that the file ends before one chart.
+std::string g_templateTrouble;
 
 bool HasChartId(const InstrumentRecord& record) {
     return (record.kind == kInstrumentTelescope || record.kind == kInstrumentBinoculars) &&
@@ -245,10 +248,19 @@ void ResetInstrumentChartsForTest() {
 
 int ReadChartTemplate(const char* path, ChartRecord* record) {
     if (!path || !record) return 0;
+    errno = 0;
     UniqueFile file(PlatformFopen(path, "rb"));
-    if (!file) return 0;
+    if (!file) {
+        g_templateTrouble = PlatformFileErrorText(errno ? errno : EIO);
+        return 0;
+    }
     auto read = std::make_unique<ChartRecord>();
-    if (std::fread(read.get(), sizeof *read, 1, file.get()) != 1) return 0;
+    errno = 0;
+    if (std::fread(read.get(), sizeof *read, 1, file.get()) != 1) {
+        g_templateTrouble = std::ferror(file.get()) ? PlatformFileErrorText(errno ? errno : EIO)
+                                                    : "it is shorter than one chart";
+        return 0;
+    }
     std::memcpy(record, read.get(), sizeof *record);
     return 1;
 }
@@ -310,10 +322,7 @@ void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t co
             // The instruments from this one on get no views: said, not silent.
             const char* path = buffer->kind == kInstrumentTelescope ? kScopeChartTemplatePath
                                                                     : kBinocularChartTemplatePath;
-            errno = 0;
-            UniqueFile probe(PlatformFopen(path, "rb"));
-            const std::string why = probe ? "it is shorter than one chart" : PlatformFileErrorText(errno ? errno : EIO);
-            g_chartTrouble = std::string("the chart template ") + path + " cannot be read (" + why + ")";
+            g_chartTrouble = std::string("the chart template ") + path + " cannot be read (" + g_templateTrouble + ")";
             return;
         }
         if (built == Built::kNone) continue;

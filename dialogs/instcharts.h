@@ -58,8 +58,9 @@ void SyncChartsWithInstruments(FILE* store, InstrumentRecord* buffer, int32_t co
 // when every sync since the last call made every chart.
 std::string TakeChartTrouble();
 
-// One ChartRecord read whole from a template file. 1, or 0 for a missing or
-// short file.
+// One ChartRecord read whole from a template file. 1, or 0 for a file that
+// does not open or is short (the sync's trouble then gives the system's
+// reason for the open or the read, or "it is shorter than one chart").
 int ReadChartTemplate(const char* path, ChartRecord* record);
 
 // InstDefaultDlg: ends with 1 (ChartSourceId set) or 0 (Cancel).

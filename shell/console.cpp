@@ -1,5 +1,6 @@
 #include "shell/console.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -44,8 +45,9 @@ constexpr const char kUsage[] =
     "Exit codes:\n"
     "  0  the program ended (also after a start-up error box)\n"
     "  1  the live window had no X display, or lost it\n"
-    "  2  no script file, or the script could not be read or did not run as written\n"
-    "     (what went wrong and the open windows are printed to standard error); or\n"
+    "  2  no script file, or an unknown option (with this usage on standard error);\n"
+    "     the script could not be read or did not run as written (what went wrong\n"
+    "     and the open windows are printed to standard error); or\n"
     "     the program was refused before its windows, with a line on standard error\n"
     "     saying why: another Ferrimo of this user runs on the same runtime folder,\n"
     "     the runtime folder cannot be used (not the user's own, writable by others,\n"
@@ -81,6 +83,9 @@ void PrintLogLine(const char* line) {
 
 bool AsksForHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
 
+// An argument that reads as an option: the program takes none but the help.
+bool IsOption(const char* arg) { return arg && arg[0] == '-'; }
+
 }  // namespace
 
 void PrintProgramUsage(FILE* out) { std::fputs(kUsage, out); }
@@ -94,6 +99,14 @@ int ProgramMain(int argc, char** argv) {
     if (argc == 2 && argv[1] && AsksForHelp(argv[1])) {
         PrintProgramUsage(stdout);
         return 0;
+    }
+    // An unknown option is no script name (a script whose name begins with
+    // '-' is named as "./-name").
+    for (int i = 1; i < argc; ++i) {
+        if (!IsOption(argv[i])) continue;
+        std::fprintf(stderr, "ferrimo: unknown option %s\n", EscapeControlBytes(argv[i]).c_str());
+        PrintProgramUsage(stderr);
+        return 2;
     }
     EchoBoxesAndLogLines();
     return RunProgramForUser(argc, argv, WinMain, ProgramInstance(), PrintProgramUsage);

@@ -36,7 +36,9 @@ sources() {
     -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | LC_ALL=C sort
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# Formatters run at once: JOBS when it is set (make format passes its own),
+# else every core.
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ "$mode" = fix ]; then
   sources | xargs -P "$jobs" -n 40 "$program" -i --style=file
   exit $?

@@ -122,7 +122,7 @@ Place PlaceClimbing(const std::string& path, std::string* out) {
         if (at.empty()) continue;  // the root's ".." is the root
         const bool ownPath = at.size() <= here.size() && std::equal(at.begin(), at.end(), here.begin());
         if (!ownPath) {
-            const std::string host = "/" + Joined(at, 0, at.size());
+            const std::string host = Joined(at, 0, at.size()).insert(0, 1, '/');
             struct stat st;
             if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
                 const bool isLink = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

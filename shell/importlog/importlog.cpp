@@ -28,12 +28,31 @@ bool g_lost = false;    // the open or a write failed
 bool g_told = false;    // the user was told so
 std::string g_problem;  // where the log was looked for, and why it cannot be written
 
-// The log's full path, for the user.
-std::string FullLogPath() {
+// The working folder's full path, for the user ("" when it cannot be had).
+std::string WorkingFolder() {
     char folder[4096];
     const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
-    if (n == 0 || n >= sizeof folder) return kImportLogPath;
-    return std::string(folder) + "/" + kImportLogPath;
+    if (n == 0 || n >= sizeof folder) return {};
+    return folder;
+}
+
+// The log's full path, for the user.
+std::string FullLogPath() {
+    const std::string folder = WorkingFolder();
+    return folder.empty() ? std::string(kImportLogPath) : folder + "/" + kImportLogPath;
+}
+
+// Whether the system's reason says that the folder may not be written.
+bool SaysNotWritable(const std::string& reason) {
+    for (const int error : {EACCES, EPERM, EROFS})
+        if (reason.find(std::strerror(error)) != std::string::npos) return true;
+    return false;
+}
+
+// What the user can do when the working folder may not be written.
+std::string MakeWritable() {
+    const std::string folder = WorkingFolder();
+    return "make the folder " + (folder.empty() ? std::string("it is in") : folder) + " writable";
 }
 
 void NoteLost(int error) {
@@ -41,6 +60,7 @@ void NoteLost(int error) {
     g_lost = true;
     g_problem = "The import log \"" + FullLogPath() + "\" cannot be written (" + PlatformFileErrorText(error) +
                 "): the warnings and errors of the imports are not kept.";
+    if (SaysNotWritable(std::strerror(error))) g_problem += " To keep them, " + MakeWritable() + ".";
 }
 
 // The first line that is lost tells the user, once.
@@ -301,8 +321,9 @@ int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed) 
     return 1;
 }
 
-int LogV1ReadTrouble(const char* area) {
-    const V1ReadTrouble trouble = TakeV1ReadTrouble();
+int LogV1ReadTrouble(const char* area) { return LogV1Trouble(area, TakeV1ReadTrouble()); }
+
+int LogV1Trouble(const char* area, const V1ReadTrouble& trouble) {
     if (trouble.reason.empty() || trouble.path.empty()) return 0;
     LogTroubleOnce(area, trouble.path, trouble.record, trouble.reason);
     return 1;
@@ -327,6 +348,8 @@ void LogChangeNotBegun(const char* area) {
     if (cause.empty()) cause = StoreFailureSince(g_storeMark);
     g_storeMark = StoreFailedCalls();
     if (cause.empty()) cause = std::string("the journal ") + kStoreJournalPath + " cannot be made or removed";
+    // A folder that may not be written: what to do about it.
+    if (SaysNotWritable(cause)) cause += "; " + MakeWritable();
     WriteImportLog("%s: Error beginning a change of the stores: %s\n", area, cause.c_str());
     if (!ImportLogKept())
         TellUser(MainWindow, kImportResultTitle,
@@ -367,13 +390,14 @@ void LogFilesNotMade(const char* area, long mark) {
 }
 
 int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
-                     const std::function<int()>& walk) {
+                     const std::function<int()>& walk, const std::function<void()>& notRun) {
     const long notMade = FilesNotMadeMark();
     const bool batched = StoreBeginBatch() == 1;
     // Refused with no change open around it: nothing may be written.
     if (!batched && StoreChangeDepth() == 0) {
         LogChangeNotBegun(area);
         LogFilesNotMade(area, notMade);
+        if (notRun) notRun();
         return kImportIncomplete;
     }
     int outcome = walk();

@@ -12,6 +12,7 @@
 #include <string>
 
 struct ImportCounters;
+struct V1ReadTrouble;
 
 inline constexpr const char kImportLogPath[] = "ferrimo.log";
 
@@ -55,6 +56,9 @@ int LogV1FileTrouble(const char* area, const std::string& path, int64_t needed =
 // The same for the trouble that the last reader noted with its file's path
 // (the cursors over the user objects): 1 when there was one.
 int LogV1ReadTrouble(const char* area);
+// The same for one trouble a reader handed out (a damaged record it passed
+// over): 1 when it names a reason (written now or before), else 0.
+int LogV1Trouble(const char* area, const V1ReadTrouble& trouble);
 // A tab's table is filled anew, or the log scan starts: the troubles of the
 // 1.x files are logged afresh from now on (once each, whether the filler or
 // the import meets them).
@@ -93,11 +97,12 @@ std::string FileNotMadeBy(const std::string& failure);
 // files not made on the way said after it, LogFilesNotMade): the walk's
 // outcome, or kImportIncomplete when the batch could not be saved
 // ("<area>: <saveError>" and the failed call logged) or could not begin with
-// no change open around it (LogChangeNotBegun; the walk does not run).
+// no change open around it (LogChangeNotBegun; the walk does not run, and
+// notRun, when given, counts what it would have imported as skipped).
 // When the batch could not be saved it went back whole: what the counters
 // (when given) count as imported is moved to their notKept.
 int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* counters,
-                     const std::function<int()>& walk);
+                     const std::function<int()>& walk, const std::function<void()>& notRun = {});
 
 // A function that sees each line written to the log (the demo prints them),
 // the lines the change layer adds to it (StoreSetProgramLogEcho) among them.

@@ -29,6 +29,21 @@ std::string NotOnDiskLine(const ImportCounters& counters) {
            "goes before the next import or the end of Ferrimo, the next start rolls it back";
 }
 
+void CountCheckedNotReached(ImportCounters* counters, const uint8_t* checks, int checkCount, int from) {
+    if (!counters || !checks) return;
+    for (int i = from < 0 ? 0 : from; i < checkCount; ++i) {
+        if (checks[i] == 0) continue;
+        ++counters->total;
+        ++counters->skipped;
+    }
+}
+
+void CountNothingReached(ImportCounters* counters, const uint8_t* checks, int checkCount) {
+    if (!counters) return;
+    *counters = ImportCounters{};
+    CountCheckedNotReached(counters, checks, checkCount, 0);
+}
+
 int ImportEndedWell(int completed, const ImportCounters& counters) {
     return completed == kImportCompleted && counters.errors == 0 && counters.notKept == 0 ? 1 : 0;
 }

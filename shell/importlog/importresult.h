@@ -5,6 +5,7 @@
 // "Ferrimo Message".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct ImportCounters {
@@ -23,6 +24,15 @@ struct ImportCounters {
     // the import back.
     bool notOnDisk = false;
 };
+
+// Every record a walk was asked to import ends counted in the total and as
+// imported, skipped or (once its batch went back) not kept. The checked
+// records (nonzero check bytes) from position `from` on that the walk did
+// not reach, because it stopped before them, count as skipped.
+void CountCheckedNotReached(ImportCounters* counters, const uint8_t* checks, int checkCount, int from);
+// A walk that did not run at all: the counters (when given) hold every
+// checked record as skipped, and nothing else.
+void CountNothingReached(ImportCounters* counters, const uint8_t* checks, int checkCount);
 
 // How a worker's core ended: without its 1.x file (no box is shown), with the
 // walk not completed, or completed.

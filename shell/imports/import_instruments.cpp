@@ -203,12 +203,19 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
     UniqueFile v1(OpenV1Instruments(&v1Count));
     // A missing file ends the import without a word; one that exists but
     // cannot be read is an error of the import.
-    if (!v1) return LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin")) ? kImportIncomplete : kImportNoV1File;
+    if (!v1) {
+        if (!LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"))) return kImportNoV1File;
+        CountCheckedNotReached(&count, checks, checkCount, 0);
+        return kImportIncomplete;
+    }
 
     // The duplicate test sees the records present now, not those added below.
     uint32_t storeCount = 0;
     StoreStream store = OpenInstrumentStoreSayingWhy("Instrument", &storeCount);
-    if (!store) return kImportIncomplete;
+    if (!store) {
+        CountCheckedNotReached(&count, checks, checkCount, 0);
+        return kImportIncomplete;
+    }
     if (!checks) {
         WriteImportLog("Instrument: Internal error\n");
         return kImportIncomplete;
@@ -219,21 +226,25 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
     for (uint32_t i = 0; i < v1Count; ++i) {
         bool damaged = false;
         if (!ReadV1Instrument(v1.get(), source.get(), i, &damaged)) {
-            // Not counted, as a record that is not there; but the file lacks
-            // a record it counts, or holds a damaged one (the table could
-            // not list it), and the box says so. A damaged record costs only
-            // itself: its line, and the walk goes on. At a short one the file
-            // ends for the importer, as it does for the table.
+            // The file lacks a record it counts, or holds a damaged one (the
+            // table could not list it), and the box says so. A damaged
+            // record costs only itself: its line, counted as skipped, and the
+            // walk goes on. At a short one the file ends for the importer,
+            // as it does for the table.
             ++count.errors;
             if (damaged) {
                 LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
+                ++count.skipped;
+                ++count.total;
                 continue;
             }
             WriteImportLog("Instrument: error reading V1.x instrument -> %u of %u (not imported)\n", i, v1Count);
             LogV1FileTrouble("Instrument", BuildV1FilePath("instr.bin"));
+            CountCheckedNotReached(&count, checks, checkCount, static_cast<int>(i));
             break;
         }
         if (i >= static_cast<uint32_t>(checkCount > 0 ? checkCount : 0) || checks[i] == 0) continue;
+        ++count.total;
 
         // The name as it will be stored: at most 31 characters.
         char name[kInstrumentNameSize];
@@ -241,13 +252,17 @@ int ImportV1InstrumentsWalk(const uint8_t* checks, int checkCount, ImportCounter
         if (IsStoredName(store.get(), storeCount, name)) {
             WriteImportLog("Instrument: Warning %s already exists (not added)\n", name);
             ++count.skipped;
-            ++count.total;
             continue;
         }
-        if (!ConvertInstrument(*source, record.get(), name)) return kImportIncomplete;
+        if (!ConvertInstrument(*source, record.get(), name)) {
+            // The pool failed: this instrument and the checked ones after it
+            // are not imported.
+            ++count.skipped;
+            CountCheckedNotReached(&count, checks, checkCount, static_cast<int>(i) + 1);
+            return kImportIncomplete;
+        }
         if (AppendInstrument(store.get(), record.get())) {
             ++count.imported;
-            ++count.total;
         } else {
             WriteImportLog("Instrument: error adding new instrument -> %s\n", name);
             LogStoreFailure("Instrument");
@@ -282,8 +297,10 @@ StoreStream OpenInstrumentStoreSayingWhy(const char* area, uint32_t* count) {
 }
 
 int ImportV1InstrumentsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Instrument", "error saving the imported instruments", counters,
-                            [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); });
+    return ImportInOneBatch(
+        "Instrument", "error saving the imported instruments", counters,
+        [&] { return ImportV1InstrumentsWalk(checks, checkCount, counters); },
+        [&] { CountNothingReached(counters, checks, checkCount); });
 }
 
 int ImportV1Instruments(HWND listDialog) { return RunListImport(listDialog, ImportV1InstrumentsCore); }

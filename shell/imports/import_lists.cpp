@@ -56,33 +56,43 @@ struct NewList {
     }
 };
 
-// How one list ended: the import goes on with the next list, or it stops.
-enum ListEnd { kNextList, kStopImport };
+// How one list ended: imported, or not (the import goes on with the next
+// list), or not and the import stops. A list that is not imported counts as
+// skipped, whatever the reason.
+enum ListEnd { kListImported, kListSkipped, kStopImport };
+
+// A list whose file could not be read whole is not made: its change goes
+// back (with the user objects it added), the objects it left out no longer
+// count, and the next run imports the file once it is whole.
+ListEnd ListNotMade(ImportCounters& count, int objectsSkippedBefore) {
+    count.objectsSkipped = objectsSkippedBefore;
+    ++count.errors;
+    return kListSkipped;
+}
 
 ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupContext* context,
                       ImportCounters& count) {
     const std::string name = ferrimo::FieldText(entry.name);
     const int m = static_cast<int16_t>(entry.objectCount);
-    SetImportLogFile(BuildV1ListFileName(position));
+    const std::string path = BuildV1ListFileName(position);
+    SetImportLogFile(path);
 
     uint16_t listed = 0;
     UniqueFile v1(OpenV1List(position, &listed));
     if (!v1) {
-        const std::string path = BuildV1ListFileName(position);
         WriteImportLog("Observing List: Warning: unable to open V1.x observing list -> %s (%d)\n", path.c_str(),
                        position);
         // A list file that is there but cannot be read is an error of the import.
         if (LogV1FileTrouble(kArea, path)) ++count.errors;
-        return kNextList;
+        return kListSkipped;
     }
     if (!SkipV1ListHeader(v1.get())) {
         WriteImportLog("Observing List: Warning: error initializing V1.x observing list -> %d\n", position);
-        return kNextList;
+        return kListSkipped;
     }
     if (FindListByName(name.c_str(), nullptr) >= 0) {
         WriteImportLog("Observing List: Warning: observing list already exists (not imported) -> %s\n", name.c_str());
-        ++count.skipped;
-        return kNextList;
+        return kListSkipped;
     }
 
     // The list with its records, its description and its count, and the
@@ -121,6 +131,21 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         return kStopImport;
     }
 
+    const int objectsSkippedBefore = count.objectsSkipped;
+    // The file ends (or its read fails) before its objects, at object j: the
+    // list is not made, so that the repaired file imports.
+    // Its reason: what the reader met, or (without one) the file's length.
+    auto notWhole = [&](int j) {
+        WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
+        LogV1FileTrouble(kArea, path);
+        WriteImportLog("Observing List: error reading %s: it does not hold its %d objects (list %s not imported)\n",
+                       path.c_str(), m, name.c_str());
+        return ListNotMade(count, objectsSkippedBefore);
+    };
+    // A file without the whole header that the importer passes over is not
+    // whole either, whatever its count.
+    const int64_t size = StoreFileSize(v1.get());
+    if (size >= 0 && size < kV1ListHeaderSize) return notWhole(0);
     // The entries that hold no object to import: passed over (no object, a
     // kind that is not carried) or damaged.
     int withoutObject = 0;
@@ -131,21 +156,13 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             if (damaged) {
                 // A damaged object costs only itself: its line, and the list
                 // goes on without it.
-                LogV1FileTrouble(kArea, BuildV1ListFileName(position));
+                LogV1FileTrouble(kArea, path);
                 ++count.objectsSkipped;
                 ++count.errors;
                 ++withoutObject;
                 continue;
             }
-            // The list stays with the objects written so far.
-            WriteImportLog("Observing List: Error reading %s -> %d of %d\n", name.c_str(), j, m);
-            if (LogV1FileTrouble(kArea, BuildV1ListFileName(position))) ++count.errors;
-            if (!list.Close() || !change.Commit()) {
-                WriteImportLog("Observing List: Error closing new observing list -> %s\n", name.c_str());
-                return kStopImport;
-            }
-            ++count.skipped;
-            return kNextList;
+            return notWhole(j);
         }
         if (!IsImportedType(object.objectType)) {
             ++withoutObject;
@@ -161,9 +178,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             // so that the next run imports it.
             WriteImportLog("Observing List: Error reading %s for %s -> %d of %d: %s (list not imported)\n",
                            trouble.object.c_str(), name.c_str(), j, m, ReadFailureText(trouble).c_str());
-            ++count.skipped;
-            ++count.errors;
-            return kNextList;
+            return ListNotMade(count, objectsSkippedBefore);
         }
         if (IsUserStoreFailure(status)) {
             // The user store failed, not the 1.x object: an error of the
@@ -171,6 +186,18 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
             WriteImportLog("Observing List: Error adding %s to %s for %s -> %d of %d: %s\n", trouble.object.c_str(),
                            trouble.store.c_str(), name.c_str(), j, m, trouble.cause.c_str());
             return kStopImport;
+        }
+        // The records of the 1.x files passed over on the way (a damaged
+        // element set) are errors, each with its line.
+        count.errors += LogUnreadV1Records(kArea, trouble);
+        if (status == kImportObjectV1Unreadable) {
+            // The object's own 1.x record cannot be read: it costs only
+            // that object.
+            WriteImportLog("Observing List: Error reading %s for %s -> %d of %d: %s (skipped)\n",
+                           trouble.object.c_str(), name.c_str(), j, m, ReadFailureText(trouble).c_str());
+            ++count.objectsSkipped;
+            ++count.errors;
+            continue;
         }
         if (status != kImportObjectReady) {
             WriteSkippedObjectLine(status, name, j, m);
@@ -191,10 +218,8 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         // next run imports it once the file is good.
         WriteImportLog(
             "Observing List: error reading %s: none of its %d entries holds an object (list %s not imported)\n",
-            BuildV1ListFileName(position).c_str(), m, name.c_str());
-        ++count.skipped;
-        ++count.errors;
-        return kNextList;
+            path.c_str(), m, name.c_str());
+        return ListNotMade(count, objectsSkippedBefore);
     }
     if (!list.Close() || !change.Commit()) {
         // The count could not be written: the list goes back whole.
@@ -202,8 +227,7 @@ ListEnd ImportOneList(int position, const V1ListIndexEntry& entry, ImportLookupC
         LogStoreFailure("Observing List");
         return kStopImport;
     }
-    ++count.imported;
-    return kNextList;
+    return kListImported;
 }
 
 // The walk over the index; kImportCompleted when every position was visited.
@@ -217,10 +241,12 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
     if (!index) {
         WriteImportLog("Observing List: Unable to open V1.x observing list index\n");
         LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
+        CountCheckedNotReached(&count, checks, checkCount, 0);
         return kImportIncomplete;
     }
     if (!RewindV1ListIndex(index.get())) {
         WriteImportLog("Observing List: Error initializing V1.x observing list index\n");
+        CountCheckedNotReached(&count, checks, checkCount, 0);
         return kImportIncomplete;
     }
     for (int i = 0; i < positions; ++i) {
@@ -229,19 +255,32 @@ int WalkV1Lists(const uint8_t* checks, int checkCount, ImportLookupContext* cont
         if (!ReadV1ListEntry(index.get(), &entry, &damaged)) {
             if (damaged) {
                 // A damaged entry costs only its list: passed over with its
-                // line (the table did not list it), and the walk goes on.
+                // line (the table did not list it), counted as skipped, and
+                // the walk goes on.
                 LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
                 ++count.errors;
+                ++count.total;
+                ++count.skipped;
                 continue;
             }
             WriteImportLog("Observing List: Error reading V1.x observing list index -> %d of %d\n", i,
                            static_cast<int>(positions));
             LogV1FileTrouble(kArea, BuildV1FilePath("obs.idx"));
+            CountCheckedNotReached(&count, checks, checkCount, i);
             return kImportIncomplete;
         }
         if (i >= checkCount || checks[i] == 0) continue;
         ++count.total;
-        if (ImportOneList(i, entry, context, count) == kStopImport) return kImportIncomplete;
+        const ListEnd end = ImportOneList(i, entry, context, count);
+        if (end == kListImported) {
+            ++count.imported;
+            continue;
+        }
+        ++count.skipped;
+        if (end == kStopImport) {
+            CountCheckedNotReached(&count, checks, checkCount, i + 1);
+            return kImportIncomplete;
+        }
     }
     return kImportCompleted;
 }
@@ -267,8 +306,10 @@ int ImportV1ObservingListsCore(const uint8_t* checks, int checkCount, ImportCoun
 
     // The list and description files of the import are new: they are synced
     // once, at the end, rather than one by one.
-    return ImportInOneBatch(kArea, "Error saving the imported lists", &count,
-                            [&] { return WalkV1Lists(checks, checkCount, &context, count); });
+    return ImportInOneBatch(
+        kArea, "Error saving the imported lists", &count,
+        [&] { return WalkV1Lists(checks, checkCount, &context, count); },
+        [&] { CountNothingReached(&count, checks, checkCount); });
 }
 
 int ImportV1ObservingLists(HWND listDialog) {

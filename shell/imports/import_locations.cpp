@@ -31,13 +31,18 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
     UniqueFile v1(OpenV1Locations(&v1Count));
     // A missing file ends the import without a word; one that exists but
     // cannot be read is an error of the import.
-    if (!v1) return LogV1FileTrouble("Location", BuildV1FilePath("loc.bin")) ? kImportIncomplete : kImportNoV1File;
+    if (!v1) {
+        if (!LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"))) return kImportNoV1File;
+        CountCheckedNotReached(&count, checks, checkCount, 0);
+        return kImportIncomplete;
+    }
 
     uint16_t storeCount = 0;
     StoreStream store = OpenLocationStore(&storeCount);
     if (!store) {
         WriteImportLog("Location: error opening location database\n");
         LogStoreFailure("Location");
+        CountCheckedNotReached(&count, checks, checkCount, 0);
         return kImportIncomplete;
     }
     if (!checks) {
@@ -51,16 +56,21 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
         if (!ReadV1LocationEntry(v1.get(), &entry, &damaged)) {
             if (damaged) {
                 // A damaged site costs only itself: passed over with its
-                // line (the table did not list it), and the walk goes on.
+                // line (the table did not list it), counted as skipped, and
+                // the walk goes on.
                 LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
                 ++count.errors;
+                ++count.skipped;
+                ++count.total;
                 continue;
             }
             WriteImportLog("Location: error reading V1.x location database\n");
             LogV1FileTrouble("Location", BuildV1FilePath("loc.bin"));
+            CountCheckedNotReached(&count, checks, checkCount, i);
             return kImportIncomplete;
         }
         if (i >= checkCount || checks[i] == 0) continue;
+        ++count.total;
 
         // A name that fills its field gets its NUL in the last byte.
         if (strnlen(entry.record.name, kNameSize) == kNameSize) entry.record.name[kNameSize - 1] = '\0';
@@ -68,7 +78,6 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
             // An unnamed site would never be found again: every run would add it anew.
             WriteImportLog("Location: Warning site %d has no name (not added)\n", i);
             ++count.skipped;
-            ++count.total;
             continue;
         }
 
@@ -80,12 +89,10 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
         if (FindLocationByName(store.get(), &query, &scratch, &index) != 0) {
             WriteImportLog("Location: Warning %s already exists (not added)\n", entry.record.name);
             ++count.skipped;
-            ++count.total;
             continue;
         }
         if (AppendLocation(store.get(), &entry.record, &entry.extra)) {
             ++count.imported;
-            ++count.total;
         } else {
             WriteImportLog("Location: error adding new location\n");
             LogStoreFailure("Location");
@@ -99,8 +106,10 @@ int ImportV1LocationsWalk(const uint8_t* checks, int checkCount, ImportCounters*
 }  // namespace
 
 int ImportV1LocationsCore(const uint8_t* checks, int checkCount, ImportCounters* counters) {
-    return ImportInOneBatch("Location", "error saving the imported sites", counters,
-                            [&] { return ImportV1LocationsWalk(checks, checkCount, counters); });
+    return ImportInOneBatch(
+        "Location", "error saving the imported sites", counters,
+        [&] { return ImportV1LocationsWalk(checks, checkCount, counters); },
+        [&] { CountNothingReached(counters, checks, checkCount); });
 }
 
 int ImportV1Locations(HWND listDialog) { return RunListImport(listDialog, ImportV1LocationsCore); }

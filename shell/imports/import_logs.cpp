@@ -73,64 +73,86 @@ int CountUnreadEntryFiles(int c, const std::unordered_set<uint32_t>& read) {
 // One class: its index from offset 8, then its chains. 0 after an error that
 // stops the walk.
 int WalkClass(int c, const V1LogWalk& walk) {
+    // The walk's own lines, unless it is quiet now.
+    const auto say = [&walk] { return !walk.quiet || !walk.quiet(); };
     const std::string path = BuildV1LogClassIndexName(c);
     UniqueFile index(OpenV1LogClassIndex(c));
     if (!index) {
-        WriteImportLog("Logs: error opening index file -> %d\n", c);
-        LogV1FileTrouble("Logs", path);
+        if (say()) {
+            WriteImportLog("Logs: error opening index file -> %d\n", c);
+            LogV1FileTrouble("Logs", path);
+        }
         return 0;
     }
     uint32_t count = 0;
     uint32_t chains = 0;
     const int counts = ReadV1LogClassCounts(index.get(), &count, &chains);
     if (counts < 1) {
-        WriteImportLog("Logs: error reading count in index file -> %d\n", c);
-        LogV1FileTrouble("Logs", path);
+        if (say()) {
+            WriteImportLog("Logs: error reading count in index file -> %d\n", c);
+            LogV1FileTrouble("Logs", path);
+        }
         return 0;
     }
     if (counts < 2) {
-        WriteImportLog("Logs: error reading num in index file -> %d\n", c);
-        LogV1FileTrouble("Logs", path);
+        if (say()) {
+            WriteImportLog("Logs: error reading num in index file -> %d\n", c);
+            LogV1FileTrouble("Logs", path);
+        }
         return 0;
     }
     if (chains == 0) {
-        WriteImportLog("Logs: Warning no logs for index %d\n", c);
+        if (say()) WriteImportLog("Logs: Warning no logs for index %d\n", c);
         if (walk.classEnd) walk.classEnd(c);
         return 1;
     }
     if (!SeekV1LogChains(index.get())) {
-        WriteImportLog("Logs: error seeking index file -> %d\n", c);
+        if (say()) WriteImportLog("Logs: error seeking index file -> %d\n", c);
         return 0;
     }
     if (walk.classStart) walk.classStart(c, count, chains);
     std::unordered_set<uint32_t> visited;
     std::unordered_set<uint32_t> read;  // the entries of the class read, over all its chains
-    bool cut = false;                   // a chain ended at an entry that could not be read
+    bool cut = false;                   // a chain ended at an entry that could not be read, or a damaged one
     for (uint32_t k = 0; k < chains; ++k) {
         uint32_t id = 0;
         if (!ReadV1LogChain(index.get(), &id)) {
-            WriteImportLog("Logs: error reading index file -> %d %d\n", c, static_cast<int>(k));
-            LogV1FileTrouble("Logs", path);
+            if (say()) {
+                WriteImportLog("Logs: error reading index file -> %d %d\n", c, static_cast<int>(k));
+                LogV1FileTrouble("Logs", path);
+            }
             return 0;
         }
         visited.clear();
+        int32_t from = -1;
         for (;;) {
             visited.insert(id);
             V1LogEntryFields header;
             std::string text;
-            const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text);
+            bool damaged = false;
+            const uint32_t next = ReadV1LogEntry(c, static_cast<int32_t>(id), &header, &text, &damaged);
+            if (damaged) {
+                // Read whole: passed over, and its next-entry field followed.
+                if (walk.unreached) read.insert(id);
+                if (walk.damaged) walk.damaged(c, static_cast<int32_t>(id));
+                // Where its chain ends, the entries after it may be hidden.
+                if (static_cast<int32_t>(next) <= 0) cut = true;
+            }
             if (next == 0) {
-                if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id));
+                if (walk.unreadable) walk.unreadable(c, static_cast<int32_t>(id), from);
                 cut = true;
                 break;
             }
-            if (walk.unreached) read.insert(id);
-            if (walk.entry && !walk.entry(c, header, text)) return 0;
+            if (!damaged) {
+                if (walk.unreached) read.insert(id);
+                if (walk.entry && !walk.entry(c, header, text)) return 0;
+            }
             if (static_cast<int32_t>(next) <= 0) break;
             if (visited.count(next)) {
-                WriteImportLog("Logs: error chain loop -> %d %d\n", c, static_cast<int>(k));
+                if (say()) WriteImportLog("Logs: error chain loop -> %d %d\n", c, static_cast<int>(k));
                 break;
             }
+            from = static_cast<int32_t>(id);
             id = next;
         }
     }
@@ -223,14 +245,32 @@ struct LogImportRun {
         return found->second.first;
     }
 
-    // One entry left out: its line, its dump, counted skipped.
+    // One entry left out: its dump (the entry counts as skipped, as every
+    // entry that is not imported).
     void Skip(const V1LogEntryFields& header, const TimeContext& time, const std::string& text) {
         LogSkippedEntry(header, time, text);
-        ++count.skipped;
     }
 
-    // One entry; 0 when the import stops.
+    // Set once an error stopped the import: the entries after it are only
+    // counted, as skipped, and nothing more is written.
+    bool stopped = false;
+
+    // One entry met by the walk: counted in the total and, unless it was
+    // imported, as skipped. 1 (the walk goes on, also after a stop).
     int Entry(V1LogEntryFields& h, const std::string& text) {
+        ++count.total;
+        const int imported = count.imported;
+        if (!stopped) {
+            ++perClass;
+            if (Handle(h, text) < 0) stopped = true;
+        }
+        if (count.imported == imported) ++count.skipped;
+        return 1;
+    }
+
+    // One entry handled: stored, a duplicate, refused or left out (1), or
+    // the import stops (-1).
+    int Handle(V1LogEntryFields& h, const std::string& text) {
         // Site: the stored one of that name, else the 1.x record with a
         // zeroed extra. A name that fills its field gets its NUL in the last byte.
         LocationRecord site = h.site;
@@ -243,7 +283,7 @@ struct LogImportRun {
         if (stored < 0) {
             WriteImportLog("Log: unable to open location database\n");
             LogStoreFailure("Log");
-            return 0;
+            return -1;
         }
         // A site the store lacks is the 1.x one of its name, with its extra,
         // when "loc.bin" holds it. While that file cannot be read the entry
@@ -274,23 +314,15 @@ struct LogImportRun {
             WriteImportLog("Log: Error reading %s (not imported)\n", nutation.c_str());
             LogSkippedEntry(h, time, text);
             ++count.errors;
-            ++count.total;
-            ++perClass;
             return 1;
         }
         if (v1Site == kV1SiteUnread) {
             WriteImportLog("Log: the site %s is not stored and loc.bin cannot be read (not imported)\n", site.name);
             LogSkippedEntry(h, time, text);
             ++count.errors;
-            ++count.total;
-            ++perClass;
             return 1;
         }
-        const int handled = Resolve(h, site, extra, time, text);
-        if (handled < 0) return 0;
-        ++count.total;
-        ++perClass;
-        return 1;
+        return Resolve(h, site, extra, time, text);
     }
 
     // The entry's observer: the mapping of exactly that name, else a stored
@@ -371,6 +403,9 @@ struct LogImportRun {
         ImportObjectTrouble trouble;
         const int status = ConvertV1Object(h.object, &context, object, &trouble);
         LogV1StarIndexTrouble("Log");
+        // The records of the 1.x files passed over on the way (a damaged
+        // element set) are errors, each with its line.
+        count.errors += LogUnreadV1Records("Log", trouble);
         const uint32_t objectId = object->objectId;
         if (status == kImportObjectReady && static_cast<int32_t>(objectId) >= 0) return true;
         // A user store that failed is an error: the entry is left out, and
@@ -378,6 +413,12 @@ struct LogImportRun {
         if (status == kImportObjectStoreFailed) {
             WriteImportLog("Log: Error adding %s to %s: %s (skipped)\n", trouble.object.c_str(), trouble.store.c_str(),
                            trouble.cause.c_str());
+        } else if (status == kImportObjectV1Unreadable) {
+            // The object's own 1.x record cannot be read: the entry is left
+            // out, as an error.
+            WriteImportLog("Log: Error reading %s: %s (skipped)\n", trouble.object.c_str(),
+                           ReadFailureText(trouble).c_str());
+            ++count.errors;
         } else if (status == kImportObjectReadFailed) {
             // A file the object is read from failed: the entry is an error,
             // not a skip, and the next run imports it.
@@ -561,36 +602,70 @@ int ImportV1LogsCore(ImportCounters* counters) {
     MarkStoreFailures();
 
     V1LogWalk walk;
-    walk.classStart = [](int c, uint32_t entries, uint32_t chains) {
+    // Once the import stopped, the rest of the walk only counts.
+    walk.quiet = [&run] { return run.stopped; };
+    walk.classStart = [&run](int c, uint32_t entries, uint32_t chains) {
+        if (run.stopped) return;
         WriteImportLog("Logs: sc %d num=%d count=%d\n", c, static_cast<int>(chains), static_cast<int>(entries));
     };
     walk.classEnd = [&run](int c) {
-        WriteImportLog("Log: %d for sc %d\n", run.perClass, c);
+        if (!run.stopped) WriteImportLog("Log: %d for sc %d\n", run.perClass, c);
         run.perClass = 0;
     };
-    walk.unreadable = [&count](int c, int32_t id) {
+    walk.unreadable = [&run, &count](int c, int32_t id, int32_t from) {
+        if (run.stopped) return;
         WriteImportLog("Log: internal error -> sc_index=%2d ret=%2d\n", c, 0);
         const std::string path = BuildV1LogEntryFileName(c, id);
+        // A next-entry field that names no file: the chain ends at the entry
+        // that holds it.
+        if (from >= 0 && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && V1FileTrouble(path).empty()) {
+            WriteImportLog("Log: the chain ends at %s: its next entry %s is not there\n",
+                           BuildV1LogEntryFileName(c, from).c_str(), path.c_str());
+            ++count.errors;
+            return;
+        }
         WriteImportLog("Log: the chain ends at %s\n", path.c_str());
         // An entry file that is there but cannot be read is an error.
         if (LogV1FileTrouble("Log", path, sizeof(V1LogEntryHeader))) ++count.errors;
     };
+    // A damaged entry costs only itself: its line, counted as skipped, and
+    // the walk goes on with its next entry.
+    walk.damaged = [&run, &count](int c, int32_t id) {
+        ++count.total;
+        ++count.skipped;
+        if (run.stopped) return;
+        ++run.perClass;
+        LogV1FileTrouble("Log", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader));
+        ++count.errors;
+    };
     // The entries a chain that ended early hid are not imported: they count
-    // in the total, and the box says that an error happened.
-    walk.unreached = [&count](int c, int notReached) {
+    // in the total, as skipped, and the box says that an error happened.
+    walk.unreached = [&run, &count](int c, int notReached) {
+        count.total += notReached;
+        count.skipped += notReached;
+        if (run.stopped) return;
         if (notReached == 1)
             WriteImportLog("Log: 1 entry of class %d was not reached (not imported)\n", c);
         else
             WriteImportLog("Log: %d entries of class %d were not reached (not imported)\n", notReached, c);
-        count.total += notReached;
         ++count.errors;
     };
     walk.entry = [&run](int, V1LogEntryFields& header, std::string& text) { return run.Entry(header, text); };
 
     // The record, summary and index files that the import creates are synced
     // once, at the end, rather than one by one.
-    return ImportInOneBatch("Log", "error saving the imported entries", &count,
-                            [&] { return WalkV1Logs(walk) ? kImportCompleted : kImportIncomplete; });
+    return ImportInOneBatch(
+        "Log", "error saving the imported entries", &count,
+        [&] {
+            const int walked = WalkV1Logs(walk);
+            return walked && !run.stopped ? kImportCompleted : kImportIncomplete;
+        },
+        // Without a change nothing is imported: the walk only counts.
+        [&] {
+            count = ImportCounters{};
+            run.stopped = true;
+            WalkV1Logs(walk);
+        });
 }
 
 std::string FormatLogImportResult(int completed, const ImportCounters& counters) {

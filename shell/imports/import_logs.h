@@ -18,27 +18,37 @@
 
 // What a walk does at its places; any of them may be empty.
 struct V1LogWalk {
+    // While it gives true, the walk writes no line of its own (an import
+    // that stopped only counts the entries left).
+    std::function<bool()> quiet;
     // A class's index is open at its first chain: its count and chain number.
     std::function<void(int logClass, uint32_t count, uint32_t chains)> classStart;
     // A class was walked to its end (also one without chains).
     std::function<void(int logClass)> classEnd;
-    // An entry of a chain (its id) could not be read; its chain ends.
-    std::function<void(int logClass, int32_t entryId)> unreadable;
+    // An entry of a chain (its id) could not be read, or its next-entry
+    // field is 0: its chain ends there. from is the entry whose next-entry
+    // field named it (-1 for the chain's first entry).
+    std::function<void(int logClass, int32_t entryId, int32_t from)> unreadable;
+    // An entry read whole but damaged (its reason noted for
+    // TakeV1ReadTrouble): it is passed over, and the walk follows its
+    // next-entry field.
+    std::function<void(int logClass, int32_t entryId)> damaged;
     // One entry read: 1 to go on, 0 to stop the walk.
     std::function<int(int logClass, V1LogEntryFields& header, std::string& text)> entry;
-    // A chain of the class ended at an entry that could not be read: once
-    // the class's chains were walked, the number of entry files of its
-    // folder that no chain read (the one that ended it among them), before
-    // classEnd; not called when there are none. The folder is listed only
-    // when this is set.
+    // A chain of the class ended at an entry that could not be read, or at
+    // a damaged one: once the class's chains were walked, the number of
+    // entry files of its folder that no chain read (the one that ended it
+    // among them), before classEnd; not called when there are none. The
+    // folder is listed only when this is set.
     std::function<void(int logClass, int notReached)> unreached;
 };
 // Walks classes 0 to 11, each chain from its first id while the next id is
-// positive as i32. A class index that does not open or is cut short stops
-// the walk with its line in the import log (and, for an index that exists
-// but cannot be read, the reason); a chain whose next id comes back
-// to one it visited ends with "Logs: error chain loop -> %d %d\n" and the
-// walk goes on with the next chain. 1 when all twelve classes were walked.
+// positive as i32; a damaged entry is passed over and its next id followed.
+// A class index that does not open or is cut short stops the walk with its
+// line in the import log (and, for an index that exists but cannot be read,
+// the reason); a chain whose next id comes back to one it visited ends with
+// "Logs: error chain loop -> %d %d\n" and the walk goes on with the next
+// chain. 1 when all twelve classes were walked.
 int WalkV1Logs(const V1LogWalk& walk);
 
 // ---- Dates ----

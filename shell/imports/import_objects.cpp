@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "astro/calendar.h"
 #include "astro/stringutil.h"
@@ -165,8 +166,15 @@ int ResolveUserComet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trou
         return StoreTrouble(status, "the comet", set.name, sizeof set.name, kSupplementalCometPath, mark, trouble);
     };
     if (!store) return fail(kImportObjectNoCometStore);
+    // Every element set of the comet is read before any is added: a comet
+    // whose sets cannot all be read adds none (the caller is told why).
+    std::vector<V1CometRecord> sets;
     for (; found;
-         found = FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1) {
+         found = FindV1Comet(v1.get(), &set, &index, static_cast<uint16_t>(id), static_cast<uint16_t>(v1Count)) == 1)
+        sets.push_back(set);
+    if (V1ReadTroubleNoted()) return kImportObjectUnresolved;
+    for (const V1CometRecord& read : sets) {
+        set = read;
         CometRecord comet;
         CometRecordFromV1(set, &comet);
         // Also a set already stored (-1) names the comet.
@@ -200,9 +208,14 @@ int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble
                             trouble);
     };
     if (!store) return fail(kImportObjectNoMinorPlanetStore);
-    for (; found; found = next()) {
+    // Every element set is read before any is added, as for the comets.
+    std::vector<SupplementalMinorPlanetRecord> sets;
+    for (; found; found = next()) sets.push_back(set);
+    if (V1ReadTroubleNoted()) return kImportObjectUnresolved;
+    for (const SupplementalMinorPlanetRecord& read : sets) {
+        set = read;
         // The add writes the store's identifier into what it is given; the
-        // cursor's buffer keeps the 1.x id it walks by.
+        // set read keeps the 1.x id.
         SupplementalMinorPlanetRecord added = set;
         if (AddSupplementalMinorPlanet(store.get(), &added, &count) != 0)
             record->objectId = added.objectId;
@@ -243,6 +256,12 @@ std::string ReadFailureText(const ImportObjectTrouble& trouble) {
     return trouble.store.empty() ? trouble.cause : trouble.store + ": " + trouble.cause;
 }
 
+int LogUnreadV1Records(const char* area, const ImportObjectTrouble& trouble) {
+    int logged = 0;
+    for (const V1ReadTrouble& record : trouble.unread) logged += LogV1Trouble(area, record);
+    return logged;
+}
+
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
                     ImportObjectTrouble* trouble) {
     std::memset(record, 0, sizeof *record);
@@ -275,20 +294,29 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
         record->objectId = kNoObjectId;
         return kImportObjectReadFailed;
     }
+    std::vector<V1ReadTrouble> unread = TakeV1PassedOver();
     if (!IsUserStoreFailure(status)) {
-        // A read that failed leaves the object unknown, not missing.
         const V1ReadTrouble v1 = TakeV1ReadTrouble();
+        // A read of the object's 1.x file that failed leaves it unread,
+        // whatever was read before (the resolvers then add nothing).
+        if (!v1.reason.empty()) unread.insert(unread.begin(), v1);
         // A store that could not read a file but took the object after all
         // (it rebuilt an index it could not open) did its work; one that
-        // took nothing may have refused it for what it could not read.
-        const bool taken = status == kImportObjectReady && record->objectId != kNoObjectId;
+        // took nothing may have refused it for what it could not read: the
+        // object is unknown, not missing.
+        const bool taken = v1.reason.empty() && status == kImportObjectReady && record->objectId != kNoObjectId;
         const std::string stored = taken ? std::string() : StoreReadFailureSince(readMark);
-        if (!v1.reason.empty() || !stored.empty()) {
+        if (!stored.empty() || (!taken && !unread.empty())) {
             if (trouble) {
                 trouble->object = UserObjectName(type, id);
-                if (!v1.reason.empty()) {
-                    trouble->store = v1.path + (v1.record >= 0 ? ", record " + std::to_string(v1.record) : "");
-                    trouble->cause = v1.reason;
+                if (stored.empty()) {
+                    // The 1.x file gave no record of the object: the first
+                    // record that could not be read names why; the others
+                    // are said on their own.
+                    const V1ReadTrouble& first = unread.front();
+                    trouble->store = first.path + (first.record >= 0 ? ", record " + std::to_string(first.record) : "");
+                    trouble->cause = first.reason;
+                    trouble->unread.assign(unread.begin() + 1, unread.end());
                 } else {
                     trouble->store.clear();
                     trouble->cause = stored;
@@ -296,9 +324,10 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
             }
             SetUserObject(record, type, flags);
             record->objectId = kNoObjectId;
-            return kImportObjectReadFailed;
+            return stored.empty() ? kImportObjectV1Unreadable : kImportObjectReadFailed;
         }
     }
+    if (trouble) trouble->unread = std::move(unread);
     // A catalog object found for a user star stays as the finder gave it.
     if (status == kImportObjectFound) return kImportObjectReady;
     SetUserObject(record, type, flags);
@@ -322,8 +351,7 @@ void LogV1StarIndexTrouble(const char* area) {
     const std::string trouble = TakeV1StarIndexTrouble();
     if (trouble.empty() || g_starIndexTroubleLogged) return;
     g_starIndexTroubleLogged = true;
-    WriteImportLog("%s: Warning: cannot make %s; the user stars are read from stellar.bin instead\n", area,
-                   trouble.c_str());
+    WriteImportLog("%s: Warning: %s; the user stars are read from stellar.bin instead\n", area, trouble.c_str());
 }
 
 bool IsUserStoreFailure(int status) {

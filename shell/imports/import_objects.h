@@ -8,11 +8,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "astro/location.h"
 #include "astro/timecontext.h"
 #include "catalogs/smallbodies.h"
 #include "objects/objectrecord.h"
+#include "shell/v1/v1readers.h"
 #include "shell/v1/v1records.h"
 
 // The site and time that every designation look-up of an import run is
@@ -41,6 +43,7 @@ enum ImportObjectStatus {
     kImportObjectNoMinorPlanetStore,  // "user/mp.bin" does not open
     kImportObjectStoreFailed,         // the user store failed to write the object
     kImportObjectReadFailed,          // a file the conversion reads failed (not a missing object)
+    kImportObjectV1Unreadable,        // its 1.x file is there, but no record of the object could be read
 };
 
 // What a user store that failed did not take: the object ("the user star
@@ -50,6 +53,10 @@ struct ImportObjectTrouble {
     std::string object;
     std::string store;
     std::string cause;
+    // The records of the 1.x files that could not be read while an object
+    // was resolved from its other records (a damaged element set passed
+    // over, a file that ends after the sets read): each an error to log.
+    std::vector<V1ReadTrouble> unread;
 };
 
 // Converts one 1.x object (its ObjectType 1 to 14) into record, which is
@@ -74,11 +81,16 @@ struct ImportObjectTrouble {
 // status with the trouble filled in (when given): an error, not a skip. What
 // was added to a user store stays there, whatever the caller does with the
 // record. A null context looks the star's name up without a site and a time.
-// A read that failed under the conversion (a 1.x file of the user objects
-// that is there but cannot be read, or ends inside or holds a damaged
-// record; a file of a user store the system could not read) gives
-// kImportObjectReadFailed with the object, the file and the cause in the
-// trouble: the object is not known missing, so its list or entry is an error.
+// A read that failed under the conversion (a reference table, a file of a
+// user store the system could not read) gives kImportObjectReadFailed with
+// the object, the file and the cause in the trouble: the object is not known
+// missing, so its list or entry is an error. A 1.x file of the user objects
+// ("stellar.bin", "comet.bin", "mp.bin") that is there but gives no record
+// of the object (it does not open, ends before, or holds only damaged
+// records of it) gives kImportObjectV1Unreadable, the file, record and
+// reason in the trouble: that object is left out, as an error. Damaged
+// element sets are passed over: the object is made of its other sets, and
+// what was passed over (or ended the file after them) is in trouble->unread.
 int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, ObjectRecord* record,
                     ImportObjectTrouble* trouble = nullptr);
 
@@ -87,13 +99,17 @@ int ConvertV1Object(const V1ObjectEntry& entry, ImportLookupContext* context, Ob
 // read again.
 void BeginV1ObjectRun();
 // When a user-star lookup could not build the PID index "us_pid.bin" in the
-// 1.x folder (a read-only folder, a full disk), writes once per run
-// "<area>: Warning: cannot make <path> (<reason>); the user stars are read
-// from stellar.bin instead\n".
+// 1.x folder (a read-only folder, a full disk) or read the one there, writes
+// once per run "<area>: Warning: cannot make <path> (<reason>); the user
+// stars are read from stellar.bin instead\n" ("cannot read <path> ..." for
+// an index that is there but does not open or is cut short).
 void LogV1StarIndexTrouble(const char* area);
 
 // "<file>: <cause>" of a read failure's trouble, for its log line.
 std::string ReadFailureText(const ImportObjectTrouble& trouble);
+// Writes the line of each record in trouble.unread (LogV1Trouble under the
+// area); the number written or written before (each is an error).
+int LogUnreadV1Records(const char* area, const ImportObjectTrouble& trouble);
 
 // Whether the status is a failure of a user store ("user/stellar.bin",
 // "user/comet.bin", "user/mp.bin" does not open, or failed to write the

@@ -329,7 +329,9 @@ void ReportFailedAction(HWND logDialog, const std::string& name) {
 
 }  // namespace
 
-int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
+namespace {
+
+int RunResolveActionLogged(HWND logDialog, const std::string& name, const std::function<int()>& action) {
     MarkStoreFailures();
     TakeChartTrouble();
     const long mark = StoreFailedCalls();
@@ -376,6 +378,18 @@ int RunResolveAction(HWND logDialog, const std::string& name, const std::functio
     return resolved;
 }
 
+}  // namespace
+
+int RunResolveAction(HWND logDialog, const std::string& name, const std::function<int()>& action) {
+    // A backup the action's dialogs could not make (the observer or
+    // instrument store's), or a derived file, is said once, with its cause,
+    // unless a line of the action named it.
+    const long notMade = FilesNotMadeMark();
+    const int resolved = RunResolveActionLogged(logDialog, name, action);
+    LogFilesNotMade("Log", notMade);
+    return resolved;
+}
+
 // ---- The scan ----
 
 std::string ScanErrorText() {
@@ -388,14 +402,21 @@ int ScanV1LogsCore(V1LogScanNames* names) {
     V1LogScanNames local;
     V1LogScanNames& found = names ? *names : local;
     MarkStoreFailures();
+    // The troubles of the 1.x files are logged afresh, once each for the
+    // scan and the import after it.
+    BeginImportTroubles();
     V1LogWalk walk;
     ScanSeen seen;
     walk.entry = [&found, &seen](int, V1LogEntryFields& header, std::string&) {
         return ScanEntry(header, found, seen);
     };
     // An entry that is not there ends its chain without a word; one that is
-    // there but cannot be read is logged (the import will meet it too).
-    walk.unreadable = [](int c, int32_t id) {
+    // there but cannot be read is logged (the import will meet it too), and
+    // so is a damaged one, which the scan passes over to the entries after it.
+    walk.unreadable = [](int c, int32_t id, int32_t) {
+        LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader));
+    };
+    walk.damaged = [](int c, int32_t id) {
         LogV1FileTrouble("Logs", BuildV1LogEntryFileName(c, id), sizeof(V1LogEntryHeader));
     };
     // The sites the scan adds (and the stores it makes) are one batch under

@@ -1,6 +1,8 @@
 // Readers of the 1.x files (see v1readers.h).
 #include "shell/v1/v1readers.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -314,6 +316,8 @@ V1ReadTrouble TakeV1ReadTrouble() {
     return trouble;
 }
 
+bool V1ReadTroubleNoted() { return !g_trouble.reason.empty(); }
+
 namespace {
 
 // The record position that the file's current offset stands at (records of
@@ -337,15 +341,34 @@ bool ReadRecordAt(FILE* file, int64_t first, int64_t position, Record* record) {
 std::string RecordDamage(const V1CometRecord& record) { return V1CometDamage(record); }
 std::string RecordDamage(const SupplementalMinorPlanetRecord& record) { return V1MinorPlanetDamage(record); }
 
-// A record of a cursor's file read whole and checked.
-template <class Record>
-bool ReadCheckedAt(FILE* file, int64_t first, int64_t position, Record* record) {
-    return ReadRecordAt(file, first, position, record) && !Refused(file, position, RecordDamage(*record));
+// The damaged element sets the cursors passed over since they were last
+// taken, the first kMaxPassedOver of them.
+constexpr std::size_t kMaxPassedOver = 64;
+std::vector<V1ReadTrouble> g_passedOver;
+
+// How a cursor's read of one record went.
+enum class SetRead { kSound, kDamaged, kFailed };
+
+// A record of a cursor's file read whole into record and checked: a damaged
+// one is noted as passed over (when it bears noteId, or noteId is 0) and
+// leaves the reader's trouble as it was; a failed read notes its trouble.
+template <class Record, class Id, class GetId>
+SetRead ReadSetAt(FILE* file, int64_t first, int64_t position, Record* record, Id noteId, GetId getId) {
+    if (!ReadRecordAt(file, first, position, record)) return SetRead::kFailed;
+    std::string damage = RecordDamage(*record);
+    if (damage.empty()) return SetRead::kSound;
+    if ((noteId == 0 || getId(*record) == noteId) && g_passedOver.size() < kMaxPassedOver) {
+        auto it = g_openPaths.find(file);
+        g_passedOver.push_back({it == g_openPaths.end() ? std::string() : it->second, position, std::move(damage)});
+    }
+    return SetRead::kDamaged;
 }
 
 // The cursor shared by the comet and minor-planet walks (see FindV1Comet).
 // GetId reads the record's id; index receives the position of the record in
-// the buffer. Records at or past count are never read.
+// the buffer. Records at or past count are never read. A damaged record is
+// passed over as if it were not in the file (noted when it bears the wanted
+// id); the buffer only ever receives sound records.
 template <class Record, class Id, class GetId>
 int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_t count, int64_t first, GetId getId) {
     *index = 0;
@@ -353,37 +376,46 @@ int FindV1Cursor(FILE* file, Record* buffer, int64_t* index, Id wantedId, int64_
     int64_t next = CurrentRecord(file, first, sizeof(Record));
     if (next < 0) return 0;
     const Id bufferId = getId(*buffer);
+    // The next sound record from next on; false at the count or a failed
+    // read. next then stands at the record read.
+    Record scratch;
+    auto readSound = [&]() -> bool {
+        for (;; ++next) {
+            if (next >= count) return false;
+            const SetRead read = ReadSetAt(file, first, next, &scratch, wantedId, getId);
+            if (read == SetRead::kFailed) return false;
+            if (read == SetRead::kSound) return true;
+        }
+    };
 
     if (wantedId != 0 && bufferId == 0) {
         // The first element set of the wanted object.
         while (getId(*buffer) != wantedId) {
-            if (next >= count) return 0;
-            if (!ReadCheckedAt(file, first, next, buffer)) return 0;
+            if (!readSound()) return 0;
+            *buffer = scratch;
             *index = next++;
         }
         return 1;
     }
     if (wantedId != 0) {
         // The next element set, while it is still the same object.
-        if (next >= count) return 0;
-        if (!ReadCheckedAt(file, first, next, buffer)) return 0;
+        if (!readSound()) return 0;
+        *buffer = scratch;
         *index = next;
         return getId(*buffer) == wantedId ? 1 : 0;
     }
     if (bufferId != 0) {
         // Step to the first record of the next object.
-        Record scratch;
         for (;; ++next) {
-            if (next >= count) return 0;
-            if (!ReadCheckedAt(file, first, next, &scratch)) return 0;
+            if (!readSound()) return 0;
             if (getId(scratch) != bufferId) break;
         }
         *buffer = scratch;
         *index = next;
         return 1;
     }
-    if (next >= count) return 0;
-    if (!ReadCheckedAt(file, first, next, buffer)) return 0;
+    if (!readSound()) return 0;
+    *buffer = scratch;
     *index = next;
     return 1;
 }
@@ -425,7 +457,7 @@ void NoteStarIndexTrouble(const std::string& path, long mark, int error) {
         reason = note.substr(space + 1, colon - space - 1) + ": " + reason;
     }
     if (reason.empty()) reason = error ? std::strerror(error) : "the write layer gave no reason";
-    g_starIndexTrouble = path + " (" + reason + ")";
+    g_starIndexTrouble = "cannot make " + path + " (" + reason + ")";
 }
 
 // Writes a new "us_pid.bin" as a replacement of its own: a temporary file
@@ -645,13 +677,15 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
     const std::string path = V1Path("us_pid.bin");
     errno = 0;
     FILE* file = PlatformFopen(path.c_str(), "rb");
-    // A FIFO or a device at the name is no index to replace: the star file
-    // decides, and the trouble is said.
-    if (!file && errno == kPlatformNotPlainFile) {
-        g_starIndexTrouble = path + " (" + PlatformFileErrorText(errno) + ")";
-        return nullptr;
-    }
+    bool built = false;
     if (!file) {
+        // An index that is there but does not open is not built over: it is
+        // not known to be the importer's own.
+        const int error = errno ? errno : EIO;
+        if (error != ENOENT && error != ENOTDIR) {
+            g_starIndexTrouble = "cannot read " + path + " (" + PlatformFileErrorText(error) + ")";
+            return nullptr;
+        }
         // Build the index beside the star file; without a star file nothing
         // is created.
         if (!starFile) return nullptr;
@@ -668,13 +702,33 @@ FILE* OpenV1StarPidIndex(FILE* starFile, uint32_t* highestPid) {
         StoreStream made = CreateStarPidIndex(path, slots);
         if (!made) return nullptr;
         StoreClose(made);
+        errno = 0;
         file = PlatformFopen(path.c_str(), "rb");
-        if (!file) return nullptr;
+        if (!file) {
+            g_starIndexTrouble = "cannot read " + path + " (" + PlatformFileErrorText(errno ? errno : EIO) + ")";
+            return nullptr;
+        }
+        built = true;
     }
     uint32_t highest = 0;
-    if (!SeekTo(file, 0) || !ReadValue(file, &highest)) {
+    // The index's own reads are no trouble of the star file: the caller
+    // reads that through instead.
+    const V1ReadTrouble before = g_trouble;
+    errno = 0;
+    const bool read = SeekTo(file, 0) && std::fread(&highest, sizeof highest, 1, file) == 1;
+    if (!read) {
+        const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+        struct stat st {};
+        const bool plain = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
         std::fclose(file);
-        StoreRemove(path.c_str());
+        g_trouble = before;
+        // An index that lacks even its first word is of no use: one that is
+        // a plain file goes (the next look-up builds it again); anything
+        // else at its name stays.
+        const bool removed = plain && StoreRemove(path.c_str()) != 0;
+        g_starIndexTrouble = "cannot read " + path + " (" +
+                             (error ? std::strerror(error) : std::string("it is shorter than its first word")) +
+                             (removed || built ? ")" : "; it is left as it is)");
         return nullptr;
     }
     if (highestPid) *highestPid = highest;
@@ -685,6 +739,7 @@ int ReadV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record,
     if (pid < 1 || !starFile || !record) return 0;
     const uint32_t wanted = static_cast<uint32_t>(pid);
     uint32_t highest = 0;
+    const V1ReadTrouble before = g_trouble;
     if (UniqueFile index{OpenV1StarPidIndex(starFile, &highest)}) {
         uint32_t slot = 0;
         SupplementalStarRecord found;
@@ -699,8 +754,14 @@ int ReadV1StarByPid(FILE* starFile, int32_t pid, SupplementalStarRecord* record,
     }
     // No index (read-only folder, refused build) or one that does not agree
     // with the star file (a PID that does not occur, a stale index): the star
-    // file itself decides.
-    if (!FixedStoreScanForId(kV1StarLayout, starFile, wanted, record, position)) return 0;
+    // file itself decides. A read of the index that failed is no trouble of
+    // the star file; one of the star file stands unless the scan finds the star.
+    const V1ReadTrouble met = g_trouble;
+    g_trouble = before;
+    if (!FixedStoreScanForId(kV1StarLayout, starFile, wanted, record, position)) {
+        if (!met.path.empty()) g_trouble = met;
+        return 0;
+    }
     return Refused(starFile, position ? static_cast<int64_t>(*position) - 1 : -1, V1StarDamage(*record)) ? 0 : 1;
 }
 
@@ -749,14 +810,21 @@ std::string BuildV1LogEntryFileName(int logClass, int32_t entryId) {
     return V1Path(std::string("log/c") + letter + "/" + SignedFileNumber(static_cast<uint32_t>(entryId), 8) + ".bin");
 }
 
-uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text) {
+uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text, bool* damaged) {
+    ClearDamaged(damaged);
     const std::string name = BuildV1LogEntryFileName(logClass, entryId);
     if (name.empty()) return 0;
     UniqueFile file(OpenV1Host(name, "rb"));
     if (!file) return 0;
     V1LogEntryHeader stored;
     if (!ReadValue(file.get(), &stored)) return 0;
-    if (Refused(file.get(), -1, V1LogEntryDamage(stored.fields))) return 0;
+    if (Refused(file.get(), -1, V1LogEntryDamage(stored.fields))) {
+        // Read whole: its next-entry field is as the file holds it, and a
+        // walk that asks may go on from there.
+        if (!damaged) return 0;
+        *damaged = true;
+        return stored.nextId;
+    }
     if (header) *header = stored.fields;
     const int16_t storedLength = stored.descriptionLength;
     const std::size_t length = storedLength < 0 ? 0 : static_cast<std::size_t>(storedLength);
@@ -774,6 +842,12 @@ uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header,
 }
 
 // ---- What went wrong ----
+
+std::vector<V1ReadTrouble> TakeV1PassedOver() {
+    std::vector<V1ReadTrouble> passed;
+    passed.swap(g_passedOver);
+    return passed;
+}
 
 std::string TakeV1StarIndexTrouble() {
     std::string trouble;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "catalogs/smallbodies.h"
 #include "catalogs/supplemental.h"
@@ -92,13 +93,18 @@ int RewindV1Comets(FILE* file, V1CometRecord* buffer);
 // still bears the wanted id (so repeated calls walk the consecutive sets).
 // Wanted id 0: steps to the first record of the next comet (one whose id
 // differs from the buffer's), or with an empty buffer reads the next record.
+// A damaged record (V1CometDamage) read whole is passed over as if it were
+// not in the file, and noted (TakeV1PassedOver) when it bears the wanted id
+// (every one when the wanted id is 0); a read that fails or ends gives 0
+// with its trouble noted (TakeV1ReadTrouble).
 int FindV1Comet(FILE* file, V1CometRecord* buffer, uint16_t* index, uint16_t wantedId, uint16_t count);
 // Opens "%s/mp.bin", reads the u32 count and places the file at offset 8.
 FILE* OpenV1MinorPlanets(uint32_t* count);
 // Places the file at offset 8 and empties the buffer (id at 97 = 0). 1 or 0.
 int RewindV1MinorPlanets(FILE* file, SupplementalMinorPlanetRecord* buffer);
 // The same cursor over "mp.bin": u32 ids, 116-byte records from offset 8,
-// positions compared with the count as signed 32-bit numbers.
+// positions compared with the count as signed 32-bit numbers; damaged
+// records (V1MinorPlanetDamage) are passed over and noted alike.
 int FindV1MinorPlanet(FILE* file, SupplementalMinorPlanetRecord* buffer, uint32_t* index, uint32_t wantedId,
                       int32_t count);
 
@@ -149,8 +155,12 @@ std::string BuildV1LogEntryFileName(int logClass, int32_t entryId);
 // counts as 0, a file cut inside the description gives the part present).
 // Returns the entry's next-entry id (a value negative as i32 ends its chain),
 // or 0 when the entry cannot be read; a next-entry field of 0 reads like a
-// failure.
-uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text);
+// failure. A damaged header (V1LogEntryDamage) is refused with its reason
+// noted: 0 when damaged is null; else *damaged is set, nothing is handed
+// out, and the result is the entry's next-entry field, so that a walk can
+// pass the entry over and go on (every other result leaves *damaged false).
+uint32_t ReadV1LogEntry(int logClass, int32_t entryId, V1LogEntryFields* header, std::string* text,
+                        bool* damaged = nullptr);
 
 // ---- What went wrong ----
 
@@ -166,6 +176,12 @@ struct V1ReadTrouble {
 };
 // The trouble noted since the last opener began, cleared by the call.
 V1ReadTrouble TakeV1ReadTrouble();
+// Whether a trouble is noted (a reader gave up since it was last taken).
+bool V1ReadTroubleNoted();
+// The damaged element sets that the comet and minor-planet cursors passed
+// over since the last call (the first 64), each with its file, record and
+// reason; cleared by the call.
+std::vector<V1ReadTrouble> TakeV1PassedOver();
 
 // A record read whole that the 1.x program cannot have written is damaged:
 // a control character in a text field before its end, or a number outside
@@ -193,8 +209,9 @@ std::string BuildV1FilePath(const std::string& name);
 // folder", or "it ends after N bytes" for a file that opens but is cut short
 // (one that holds at least `needed` bytes is readable after all: "").
 std::string V1FileTrouble(const std::string& path, int64_t needed = INT64_MAX);
-// The user-star PID index that a lookup could not build ("<path>
-// (<reason>)"), once: the text is cleared by the call. "" when every build
-// since the last call worked (or none was needed). The lookups then read
-// "stellar.bin" through instead.
+// The user-star PID index that a lookup could not build or use ("cannot make
+// <path> (<reason>)", "cannot read <path> (<reason>)" for one that is there
+// but does not open or is cut short), once: the text is cleared by the call.
+// "" when every look-up since the last call had its index. The lookups then
+// read "stellar.bin" through instead.
 std::string TakeV1StarIndexTrouble();

@@ -292,6 +292,15 @@ TEST_F(InstrumentCharts, DamagedTemplatesAndStoresStopTheSyncWithoutHalfRecords)
     // Not silently: the sync says which template it could not read.
     EXPECT_EQ(TakeChartTrouble(), "the chart template scopec.bin cannot be read (it is shorter than one chart)");
     EXPECT_EQ(TakeChartTrouble(), "");
+    // A template whose read fails: the cause is the system's, not its length.
+    std::filesystem::remove("scopec.bin");
+    std::filesystem::create_directory("scopec.bin");
+    ASSERT_TRUE(WriteFileBytes("user/charts.bin", ChartStoreBytes(ShippedCharts())));
+    Sync();
+    EXPECT_EQ(TakeChartTrouble(), "the chart template scopec.bin cannot be read (Is a directory)");
+    std::filesystem::remove("scopec.bin");
+    ASSERT_TRUE(WriteFileBytes("scopec.bin", ScopeChartTemplateBytes().substr(0, 13568)));
+    ASSERT_TRUE(WriteFileBytes("user/charts.bin", ChartStoreBytes(expected)));
     ChartRecord record;
     EXPECT_EQ(ReadChartTemplate("scopec.bin", &record), 0);
     EXPECT_EQ(ReadChartTemplate("missing.bin", &record), 0);

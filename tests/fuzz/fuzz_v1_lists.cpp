@@ -168,5 +168,27 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          WriteFileBytes("v1/obs.000", noise);
                          WriteFileBytes("v1/obs.001", std::string(44 + 83 * 4, '\0'));
                      })});
+    // List files that end short: one of no bytes, one cut inside its
+    // header, one cut inside its second object; and a list whose comet has
+    // a damaged element set between two good ones.
+    seeds.push_back({"short-list-files", PackWritten(names, [] {
+                         V1ObjectFixture good{1.0f, 0.5f, 1, 4.5f, 31, 6};
+                         V1ObjectFixture comet{1.0f, 0.5f, 0, 8.0f, 3, 13};
+                         V1ListFixture list;
+                         list.name = "Short";
+                         list.objects = {comet, good, good};
+                         WriteV1ObservingLists("v1", {list, list, list});
+                         WriteFileBytes("v1/obs.000", "");
+                         const std::string whole = ReadFileBytes("v1/obs.001");
+                         WriteFileBytes("v1/obs.001", whole.substr(0, 20));
+                         WriteFileBytes("v1/obs.002", whole.substr(0, 44 + 83 + 40));
+                         V1CometFixture set;
+                         set.id = 3;
+                         set.name = "Comet";
+                         V1CometFixture bad = set, later = set;
+                         bad.name = "Bell\a";
+                         later.epoch = 0.001;
+                         WriteV1Comets("v1", {set, bad, later});
+                     })});
     return seeds;
 }

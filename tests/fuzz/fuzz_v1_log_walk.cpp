@@ -100,5 +100,26 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          ridge.extra[1] = 1;
                          WriteV1Locations("v1", {ridge});
                      })});
+    // A chain of three whose second entry is damaged (a bell in its
+    // observer's name) with its next-entry field intact: the walk passes it
+    // over to the third; the third entry's next field names no file.
+    seeds.push_back({"damaged entry mid-chain", PackWritten(kFiles, [] {
+                         WriteV1LogClassIndex("v1", 0, {3, {{0, 1}}});
+                         V1LogEntryFixture entry;
+                         entry.site = SiteFixture("Backyard", 97.74, 30.27, 150.0, 5.0, -6.0);
+                         entry.object.type = 6;
+                         entry.object.id = 224;
+                         entry.observer = "Ann";
+                         entry.instrument = "Naked Eye";
+                         for (uint32_t id = 1; id <= 3; ++id) {
+                             V1LogEntryFixture e = entry;
+                             e.nextId = id < 3 ? id + 1 : 9;
+                             if (id == 2) e.observer = "An\an";
+                             WriteV1LogEntry("v1", 0, id, e);
+                         }
+                         WriteObserverStoreFile("user/observer.bin", 1, {{"Ann", 40, 6.5, 0.5}});
+                         WriteInstrumentStoreFile("user/instr.bin", 0, 0, {});
+                         WriteLocationStoreFile("user/loc.bin", 1, {entry.site});
+                     })});
     return seeds;
 }

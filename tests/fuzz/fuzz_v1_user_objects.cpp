@@ -8,6 +8,7 @@
 #include "shell/v1/v1readers.h"
 #include "shell/winmain.h"
 #include "tests/fuzz/support/fuzz_support.h"
+#include "tools/writers/testdir.h"
 #include "tools/writers/v1_demo.h"
 #include "tools/writers/v1_writer.h"
 
@@ -80,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WalkComets();
     WalkMinorPlanets();
     LookUpStars();
+    // What the readers noted is not carried to the next input.
+    TakeV1PassedOver();
+    TakeV1ReadTrouble();
+    TakeV1StarIndexTrouble();
     SetV1Folder(nullptr);
     return 0;
 }
@@ -113,6 +118,24 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
                          q.epoch = NAN;
                          WriteV1MinorPlanets("v1", {p, q});
                          WriteV1Stars("v1", {{1, 100, 200, 350, "One"}, {2, 5, 6, 7, "Esc\x1b[2J"}});
+                     })});
+    // A damaged element set first and in the middle of an object's run,
+    // which the cursors pass over to the sets after it; an index that is a
+    // word short.
+    seeds.push_back({"damaged-sets-in-a-run", PackWritten(names, [] {
+                         V1CometFixture bad, good, later, other;
+                         bad.id = good.id = later.id = 1, other.id = 2;
+                         bad.name = "Bell\a", good.name = later.name = "Comet", other.name = "Other";
+                         later.epoch = 0.001;
+                         V1CometFixture middle = bad;
+                         WriteV1Comets("v1", {bad, good, middle, later, other});
+                         V1MinorPlanetFixture p, q, r;
+                         p.id = q.id = r.id = 1;
+                         q.epoch = NAN;
+                         r.epoch = 0.001;
+                         WriteV1MinorPlanets("v1", {q, p, q, r});
+                         WriteV1Stars("v1", {{1, 100, 200, 350, "One"}});
+                         WriteFileBytes("v1/us_pid.bin", "ab");
                      })});
     return seeds;
 }

@@ -23,6 +23,7 @@ TEST(ProgramMain, HelpAndAMissingScriptPrintTheUsage) {
         std::vector<std::string> args;
         int code;
         bool usageOnStdout, usageOnStderr;
+        std::string before = "";  // on standard error before the usage
     };
     const Case cases[] = {
         {{"--help"}, 0, true, false},
@@ -31,6 +32,9 @@ TEST(ProgramMain, HelpAndAMissingScriptPrintTheUsage) {
         {{""}, 2, false, true},
         {{"one.txt", "two.txt"}, 2, false, true},
         {{"no such script.txt"}, 2, false, false},  // the script reader says what is wrong
+        // An unknown option is no script name.
+        {{"--bogus"}, 2, false, true, "ferrimo: unknown option --bogus\n"},
+        {{"demo.txt", "-x"}, 2, false, true, "ferrimo: unknown option -x\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("no argument") : c.args[0]);
@@ -46,7 +50,7 @@ TEST(ProgramMain, HelpAndAMissingScriptPrintTheUsage) {
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(out.rfind("usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStdout) << out;
-        EXPECT_EQ(err.rfind("usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStderr) << err;
+        EXPECT_EQ(err.rfind(c.before + "usage: ferrimo <script.txt>\n", 0) == 0, c.usageOnStderr) << err;
         if (c.usageOnStdout || c.usageOnStderr) {
             const std::string& usage = c.usageOnStdout ? out : err;
             for (const char* part :

@@ -32,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ferrimo::test;
 
+V1ObjectFixture V1Galaxy(int32_t id) { return V1ListObject(6, id); }
+
 constexpr char kError[] = "An error occurred during import. See the ferrimo.log file for details.\r\n";
 
 // What one run of a tab showed: the Table's rows when it opened, and the
@@ -80,13 +82,6 @@ std::string SiteStore(const std::vector<LocationFixture>& sites) {
     return b;
 }
 
-V1InstrumentFixture Scope(const std::string& name) {
-    V1InstrumentFixture scope;
-    scope.name = name;
-    scope.main.name = "Main";
-    return scope;
-}
-
 // The names of the instruments in "user/instr.bin" (u16 last id, u16 count,
 // 8,750-byte records with the name at 8718).
 std::vector<std::string> StoredInstruments() {
@@ -100,23 +95,6 @@ std::vector<std::string> StoredInstruments() {
         names.push_back(std::string(bytes.c_str() + at));
     }
     return names;
-}
-
-V1ObjectFixture Galaxy(int32_t id) {
-    V1ObjectFixture o;
-    o.rightAscension = 1.25f;
-    o.declination = -0.5f;
-    o.magnitude = 7.5f;
-    o.id = id;
-    o.type = 6;
-    return o;
-}
-
-V1ListFixture List(const std::string& name, std::vector<V1ObjectFixture> objects) {
-    V1ListFixture list;
-    list.name = name;
-    list.objects = std::move(objects);
-    return list;
 }
 
 ObjectRecordFixture StoredGalaxy(uint32_t id) {
@@ -162,7 +140,7 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
              return WriteV1Locations("v1", {Site("A"), Site("B\a"), Site("C"), Site("D")});
          },
          {"A", "C", "D"},
-         "Imported 3 of 3, 0 skipped",
+         "Imported 3 of 4, 1 skipped",
          "Location: error reading v1/loc.bin, record 1: its name holds a control character\n",
          [] {
              EXPECT_EQ(ReadFileBytes("user/loc.bin"), SiteStore({Site("A"), Site("C"), Site("D")}));
@@ -170,12 +148,12 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
         {"an instrument with thirteen eyepieces",
          1,
          [] {
-             V1InstrumentFixture bad = Scope("Beta");
+             V1InstrumentFixture bad = V1Scope("Beta");
              bad.main.eyepieceCount = 13;
-             return WriteV1Instruments("v1", {Scope("Alpha"), bad, Scope("Gamma")});
+             return WriteV1Instruments("v1", {V1Scope("Alpha"), bad, V1Scope("Gamma")});
          },
          {"Alpha\tTelescope", "Gamma\tTelescope"},
-         "Imported 2 of 2, 0 skipped",
+         "Imported 2 of 3, 1 skipped",
          "Instrument: error reading v1/instr.bin, record 1: its number of eyepieces 13 is outside 0 to 12\n",
          [] {
              EXPECT_EQ(StoredInstruments(), (std::vector<std::string>{"Alpha", "Gamma"}));
@@ -183,10 +161,10 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
         {"a bell in the name of the second of four instruments",
          1,
          [] {
-             return WriteV1Instruments("v1", {Scope("Alpha"), Scope("Be\all"), Scope("Gamma"), Scope("Delta")});
+             return WriteV1Instruments("v1", {V1Scope("Alpha"), V1Scope("Be\all"), V1Scope("Gamma"), V1Scope("Delta")});
          },
          {"Alpha\tTelescope", "Delta\tTelescope", "Gamma\tTelescope"},
-         "Imported 3 of 3, 0 skipped",
+         "Imported 3 of 4, 1 skipped",
          "Instrument: error reading v1/instr.bin, record 1: its name holds a control character\n",
          [] {
              EXPECT_EQ(StoredInstruments(), (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
@@ -194,12 +172,12 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
         {"a list index entry counting 0x8000 objects",
          2,
          [] {
-             return WriteV1ObservingLists(
-                        "v1", {List("One", {Galaxy(1)}), List("Two", {Galaxy(2)}), List("Three", {Galaxy(3)})}) &&
+             return WriteV1ObservingLists("v1", {V1List("One", {V1Galaxy(1)}), V1List("Two", {V1Galaxy(2)}),
+                                                 V1List("Three", {V1Galaxy(3)})}) &&
                     WriteV1ListIndex("v1", {{"One", 1, false}, {"Two", 0x8000, false}, {"Three", 1, false}});
          },
          {"One\t   1", "Three\t   1"},
-         "Imported 2 of 2, 0 lists skipped, 0 objects skipped",
+         "Imported 2 of 3, 1 lists skipped, 0 objects skipped",
          "Observing List: error reading v1/obs.idx, record 1: its number of objects -32768 is outside 0 to 32767\n",
          [] {
              EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("One", 1), Slot("Three", 1)}));
@@ -208,9 +186,9 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
         {"a list object whose type is no kind of object",
          2,
          [] {
-             V1ObjectFixture bad = Galaxy(2);
+             V1ObjectFixture bad = V1Galaxy(2);
              bad.type = 23;
-             return WriteV1ObservingLists("v1", {List("Mixed", {Galaxy(1), bad, Galaxy(3)})});
+             return WriteV1ObservingLists("v1", {V1List("Mixed", {V1Galaxy(1), bad, V1Galaxy(3)})});
          },
          {"Mixed\t   3"},
          "Imported 1 of 1, 0 lists skipped, 1 objects skipped",
@@ -222,9 +200,9 @@ TEST_F(DamagedRecords, TheRecordsAfterADamagedOneAreListedAndImported) {
         {"a list object whose declination is past the pole",
          2,
          [] {
-             V1ObjectFixture bad = Galaxy(2);
+             V1ObjectFixture bad = V1Galaxy(2);
              bad.declination = 2.0f;
-             return WriteV1ObservingLists("v1", {List("Mixed", {Galaxy(1), bad, Galaxy(3)})});
+             return WriteV1ObservingLists("v1", {V1List("Mixed", {V1Galaxy(1), bad, V1Galaxy(3)})});
          },
          {"Mixed\t   3"},
          "Imported 1 of 1, 0 lists skipped, 1 objects skipped",
@@ -257,7 +235,7 @@ TEST_F(DamagedRecords, ManyDamagedSitesGiveACutRunOfLines) {
     ASSERT_TRUE(WriteV1Locations("v1", sites));
     const Shown shown = RunTab(0);
     EXPECT_EQ(shown.rows, (std::vector<std::string>{"First", "Last"}));
-    EXPECT_EQ(shown.boxes, std::vector<std::string>{kError + std::string("Imported 2 of 2, 0 skipped")});
+    EXPECT_EQ(shown.boxes, std::vector<std::string>{kError + std::string("Imported 2 of 32, 30 skipped")});
     std::string lines;
     for (int i = 1; i <= 20; ++i)
         lines += "Location: error reading v1/loc.bin, record " + std::to_string(i) +
@@ -272,7 +250,8 @@ TEST_F(DamagedRecords, ManyDamagedSitesGiveACutRunOfLines) {
 // took its name).
 TEST_F(DamagedRecords, AListFileOfRandomOrZeroBytesIsNotMadeAndTheRepairedFileImports) {
     constexpr int kObjects = 6;
-    const std::vector<V1ObjectFixture> good = {Galaxy(1), Galaxy(2), Galaxy(3), Galaxy(4), Galaxy(5), Galaxy(6)};
+    const std::vector<V1ObjectFixture> good = {V1Galaxy(1), V1Galaxy(2), V1Galaxy(3),
+                                               V1Galaxy(4), V1Galaxy(5), V1Galaxy(6)};
     // Bytes in which no entry holds an object the import takes (each either
     // damaged or of a kind passed over).
     std::mt19937 random(20261220);
@@ -299,7 +278,7 @@ TEST_F(DamagedRecords, AListFileOfRandomOrZeroBytesIsNotMadeAndTheRepairedFileIm
         fs::remove_all("user");
         fs::remove("ferrimo.log");
         ASSERT_TRUE(WriteProgramFolders(Seed()));
-        ASSERT_TRUE(WriteV1ObservingLists("v1", {List("Kept", {Galaxy(9)}), List("Broken", good)}));
+        ASSERT_TRUE(WriteV1ObservingLists("v1", {V1List("Kept", {V1Galaxy(9)}), V1List("Broken", good)}));
         const std::string repaired = ReadFileBytes("v1/obs.001");
         ASSERT_EQ(repaired.size(), c.bytes.size());
         ASSERT_TRUE(WriteFileBytes("v1/obs.001", c.bytes));

@@ -27,6 +27,7 @@
 #include "shell/imports/import_logs.h"
 #include "shell/logtab/logdlg.h"
 #include "stores/instruments.h"
+#include "stores/observers.h"
 #include "tests/fixtures/demo_catalogs.h"
 #include "tests/shell/import_fixture.h"
 #include "tests/shell/log_fixture.h"
@@ -142,9 +143,9 @@ TEST_F(LogBatch, AFailedWriteOfTheIndexesAtTheEndCountsNothingAsImported) {
 
 class LogChainCounts : public LogWorkTest {};
 
-// A chain of six entries whose fourth file is damaged (cut inside its
-// header): the three before it are imported, the damaged one and the two it
-// hid count as not imported, and the log names the file that ended the chain.
+// A chain of six entries whose fourth file is cut inside its header: the
+// three before it are imported, the cut one and the two it hid count as
+// skipped, and the log names the file that ended the chain.
 TEST_F(LogChainCounts, AChainThatEndsEarlyCountsTheEntriesItNeverReached) {
     ASSERT_TRUE(WriteObservers({"Ann"}));
     ASSERT_TRUE(WriteInstruments({"Dob"}));
@@ -157,10 +158,10 @@ TEST_F(LogChainCounts, AChainThatEndsEarlyCountsTheEntriesItNeverReached) {
     const std::string log = Log();
     EXPECT_EQ(counters.imported, 3);
     EXPECT_EQ(counters.total, 6);
-    EXPECT_EQ(counters.skipped, 0);
+    EXPECT_EQ(counters.skipped, 3);
     EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters),
               std::string(kErrorLine) +
-                  "3 log entries imported of 6 (0 skipped).\r\nNote: duplicate logs are not imported twice.\n");
+                  "3 log entries imported of 6 (3 skipped).\r\nNote: duplicate logs are not imported twice.\n");
     EXPECT_NE(log.find("Logs: sc 6 num=1 count=6\nLog: internal error -> sc_index= 6 ret= 0\n"
                        "Log: the chain ends at v1/log/cG/00000004.bin\n"
                        "Log: error reading v1/log/cG/00000004.bin: it ends after 100 bytes\n"
@@ -324,25 +325,33 @@ TEST_F(UnreadableReferences, AListWhoseReferenceFileCannotBeReadIsAnErrorAndTheN
     const struct {
         const char* path;
         fs::path original;
+        bool dangling;  // a link to a file that is not there, else a link to itself
     } cases[] = {
-        {"cat1x/sao.bin", DemoCatalogsDir() / "cat1" / "sao.bin"},
-        {"cat1x/stars.bin", DemoCatalogsDir() / "cat1" / "stars.bin"},
-        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin"},
-        {"cat0x/conrect.bin", DemoCatalogsDir() / "cat0" / "conrect.bin"},
+        {"cat1x/sao.bin", DemoCatalogsDir() / "cat1" / "sao.bin", false},
+        {"cat1x/stars.bin", DemoCatalogsDir() / "cat1" / "stars.bin", false},
+        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin", false},
+        {"eph/nutcon.bin", fs::path(CommittedEphemerisFolder()) / "nutcon.bin", true},
+        {"cat0x/conrect.bin", DemoCatalogsDir() / "cat0" / "conrect.bin", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(std::string(c.path) + (c.dangling ? ", a link to nowhere" : ""));
         fs::remove_all("user");
         fs::create_directories("user");
         RestartImportLog();
         Break(c.path);
+        if (c.dangling) {
+            fs::remove(c.path);
+            fs::create_symlink("nowhere", c.path);
+        }
         ReloadNutation();
         ImportCounters counters;
         const int outcome = ImportLists(&counters);
         const std::string log = ImportLogText();
         EXPECT_EQ(FormatListImportResult(outcome, counters).rfind(kErrorLine, 0), 0u) << log;
         EXPECT_NE(log.find("for My Objects -> "), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string(c.path) + " (Too many levels of symbolic links) (list not imported)\n"),
+        EXPECT_NE(log.find(std::string(c.path) +
+                           (c.dangling ? " (No such file or directory)" : " (Too many levels of symbolic links)") +
+                           " (list not imported)\n"),
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("(skipped)"), std::string::npos) << log;
@@ -448,6 +457,8 @@ TEST_F(UnreadableReferences, AnUnreadableUserStarIndexIsAnErrorOfTheList) {
     ASSERT_NE(b, std::string::npos);
     const std::string box = result.substr(0, a), log = result.substr(a + 1, b - a - 1), stored = result.substr(b + 1);
     EXPECT_EQ(box.rfind(kErrorLine, 0), 0u) << box;
+    // The list not made counts as skipped.
+    EXPECT_NE(box.find("Imported 1 of 2, 1 lists skipped, 0 objects skipped"), std::string::npos) << box;
     EXPECT_NE(log.find("for My Objects -> 0 of 4: opening user/us_alpha.bin: Permission denied"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("No object PID"), std::string::npos) << log;
@@ -484,6 +495,36 @@ protected:
     }
 };
 
+// The backups that the dialogs of one Logs-tab action could not make (here
+// both the instrument and the observer store's): the action makes nothing,
+// and each backup is said once with its cause, the first by the action's own
+// line, the other by a line of its own.
+TEST_F(ChartTemplates, EveryBackupThatIsNotMadeIsSaidOnce) {
+    ASSERT_TRUE(WriteObservers({"Ann"}));
+    for (const char* backup : {"user/instr.bak", "user/observer.bak"}) {
+        fs::remove_all(backup);
+        fs::create_directories(fs::path(backup) / "kept");
+    }
+    const std::string instruments = ReadFileBytes("user/instr.bin");
+    EXPECT_EQ(RunResolveAction(nullptr, "Ann",
+                               [] {
+                                   BackupInstrumentStore();
+                                   BackupObserverStore();
+                                   return 1;
+                               }),
+              0);
+    EXPECT_EQ(ReadFileBytes("user/instr.bin"), instruments);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Log: error storing the entry for Ann\nLog: renaming user/instr.bak.tmp: Is a directory\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Log: Warning: user/observer.bak was not made (renaming user/observer.bak.tmp: Is a "
+                       "directory)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("user/instr.bak was not made"), std::string::npos) << log;
+}
+
 // A template that is there but cannot be read: nothing is made (the row
 // stays), and the line names the template and the cause; once it can be
 // read, the same click makes the instrument with its views.
@@ -511,7 +552,9 @@ TEST_F(ChartTemplates, ATemplateThatCannotBeReadMakesNothing) {
 namespace {
 
 // A log entry whose user star is looked up while "sao.bin" cannot be read:
-// an error of the entry (not a skip), stored by the next run.
+// an error of the entry (its line says "not imported", the box takes the
+// error form, and it counts with the entries not imported), stored by the
+// next run.
 TEST_F(UnreadableReferences, ALogEntryWhoseUserStarCannotBeLookedUpIsAnError) {
     ASSERT_TRUE(WriteObservers({"Ann"}));
     ASSERT_TRUE(WriteInstruments({"Dob"}));
@@ -523,7 +566,7 @@ TEST_F(UnreadableReferences, ALogEntryWhoseUserStarCannotBeLookedUpIsAnError) {
     ImportCounters counters;
     ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
     EXPECT_EQ(counters.imported, 0);
-    EXPECT_EQ(counters.skipped, 0);
+    EXPECT_EQ(counters.skipped, 1);
     EXPECT_EQ(counters.total, 1);
     EXPECT_GT(counters.errors, 0);
     EXPECT_NE(ImportLogText().find("Log: Error reading the user star with PID 2: cat1x/sao.bin (Too many levels of "

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/table.h"
@@ -20,8 +21,36 @@
 #include "shell/winmain.h"
 #include "tests/fixtures/program_run.h"
 #include "tools/writers/testdir.h"
+#include "tools/writers/v1_writer.h"
 
 namespace ferrimo::test {
+
+// A 1.x list object of the given type and id, at a place every object may
+// stand (right ascension 1.25, declination -0.5 radians, magnitude 7.5).
+inline V1ObjectFixture V1ListObject(uint8_t type, int32_t id, uint8_t flags = 0) {
+    V1ObjectFixture o;
+    o.rightAscension = 1.25f;
+    o.declination = -0.5f;
+    o.flags = flags;
+    o.magnitude = 7.5f;
+    o.id = id;
+    o.type = type;
+    return o;
+}
+// A 1.x observing list of these objects.
+inline V1ListFixture V1List(const std::string& name, std::vector<V1ObjectFixture> objects) {
+    V1ListFixture list;
+    list.name = name;
+    list.objects = std::move(objects);
+    return list;
+}
+// A 1.x telescope of one optical system, "Main", without eyepieces.
+inline V1InstrumentFixture V1Scope(const std::string& name) {
+    V1InstrumentFixture scope;
+    scope.name = name;
+    scope.main.name = "Main";
+    return scope;
+}
 
 inline void ExpectCounters(const ImportCounters& c, int imported, int total, int skipped) {
     EXPECT_EQ(c.imported, imported);

@@ -278,7 +278,7 @@ TEST_F(InstrumentImport, ARecordWithCountsOutOfRangeIsDamagedAndPassedOver) {
         ASSERT_TRUE(WriteV1Instruments("v1", {good, *c.bad, after}));
         ImportCounters counters;
         EXPECT_EQ(Run({1, 1, 1}, &counters), kImportCompleted);
-        ExpectCounters(counters, 2, 2, 0);
+        ExpectCounters(counters, 2, 3, 1);  // the damaged one counts as skipped
         EXPECT_EQ(counters.errors, 1);
         EXPECT_EQ(GetU16(Store(), 2), 2);
         EXPECT_EQ(Log(),
@@ -349,7 +349,7 @@ TEST_F(InstrumentImport, StoreAndCheckFailures) {
     // The import never creates the store.
     fs::remove("user/instr.bin");
     EXPECT_EQ(Run({1}, &counters), kImportIncomplete);
-    ExpectCounters(counters, 0, 0, 0);
+    ExpectCounters(counters, 0, 1, 1);  // the checked instrument, not reached
     EXPECT_FALSE(fs::exists("user/instr.bin"));
     // The line says why, and what to do.
     EXPECT_EQ(Log(),
@@ -357,11 +357,11 @@ TEST_F(InstrumentImport, StoreAndCheckFailures) {
               "Instrument: cannot open user/instr.bin: No such file or directory; make an instrument in the instrument "
               "dialogs first\n");
 
-    // A store whose ids are used up refuses the append: skipped only.
+    // A store whose ids are used up refuses the append: skipped.
     ASSERT_TRUE(WriteInstrumentStoreFile("user/instr.bin", 65535, 0, {}));
     const std::string full = Store();
     ASSERT_EQ(Run({1}, &counters), kImportCompleted);
-    ExpectCounters(counters, 0, 0, 1);
+    ExpectCounters(counters, 0, 1, 1);
     EXPECT_EQ(Store(), full);
     EXPECT_TRUE(Log().ends_with("Instrument: error adding new instrument -> Scope\n"));
 }
@@ -404,7 +404,7 @@ TEST_F(InstrumentImport, PoolFailuresEndTheImport) {
         OpenImportLog();
         ImportCounters counters;
         EXPECT_EQ(Run({1, 1}, &counters), kImportIncomplete);
-        ExpectCounters(counters, 1, 1, 0);
+        ExpectCounters(counters, 1, 2, 1);
         EXPECT_EQ(Store(), onlyPlain);  // the instrument being built is not stored
         EXPECT_EQ(Log(), c.line);
     }
@@ -587,10 +587,11 @@ TEST_F(InstrumentTab, WithoutTheStoreOrThePoolTheErrorBoxShows) {
     EXPECT_EQ(Store(), StoreBytes(0, {}));
     const auto& boxes = RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
+    // The checked instrument counts, as not imported.
     for (const auto& box : boxes)
         EXPECT_EQ(box.text,
                   "An error occurred during import. See the ferrimo.log file for details.\r\n"
-                  "Imported 0 of 0, 0 skipped");
+                  "Imported 0 of 1, 1 skipped");
 }
 
 TEST_F(InstrumentTab, AnEmptyTelescopeListImportsNothingWithoutAnError) {

@@ -51,22 +51,10 @@ using namespace ferrimo::test;
 
 constexpr char kDescription[] = "This observing list was imported from Noctivue 1.x";
 
-V1ObjectFixture Object(uint8_t type, int32_t id, uint8_t flags = 0) {
-    V1ObjectFixture o;
-    o.rightAscension = 1.25f;
-    o.declination = -0.5f;
-    o.flags = flags;
-    o.magnitude = 7.5f;
-    o.id = id;
-    o.type = type;
-    return o;
-}
+V1ObjectFixture Object(uint8_t type, int32_t id, uint8_t flags = 0) { return V1ListObject(type, id, flags); }
 
 V1ListFixture List(const std::string& name, std::vector<V1ObjectFixture> objects) {
-    V1ListFixture l;
-    l.name = name;
-    l.objects = std::move(objects);
-    return l;
+    return V1List(name, std::move(objects));
 }
 
 // The record the import stores for an object: the defaults, the identifier,
@@ -334,7 +322,8 @@ TEST_F(ListImport, AListWhoseNameIsStoredAddsNothingNotEvenItsUserObjects) {
 }
 
 // The cases where the 1.x files name what cannot be resolved or are cut: the
-// object or the list is left out, nothing else is touched.
+// object or the list is left out (a list whose file is cut is not made, so
+// that the whole file imports once it is repaired), nothing else is touched.
 TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
     const std::string storedComets = CometStore(1, {StoredComet(Comet(1, "Kept Comet", "C/1999 K1", 0.0), 1)});
     struct Case {
@@ -361,14 +350,14 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
          "Observing List: No object PID for L -> 1 of 2 (skipped)\n",
          2,
          {}},
-        // The objects read stay, counted by the list's slot.
         {"cut after 2 of 5",
          {Object(6, 1), Object(10, 2)},
          5,
          "Observing List: Error reading L -> 2 of 5\n"
-         "Observing List: error reading v1/obs.000, record 2: it ends after 210 bytes\n",
+         "Observing List: error reading v1/obs.000, record 2: it ends after 210 bytes\n"
+         "Observing List: error reading v1/obs.000: it does not hold its 5 objects (list L not imported)\n",
          0,
-         {Stored(1, 6, 256), Stored(2, 10, 4096)}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,8 +378,13 @@ TEST_F(ListImport, UnwantedIdentifiersAndAListCutShort) {
         const bool cut = c.listed >= 0 && c.listed < 32768;
         ExpectListCounters(counters, cut ? 0 : 1, 1, cut ? 1 : 0, c.objectsSkipped);
         EXPECT_EQ(Log(), c.log);
-        EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("L", static_cast<uint16_t>(c.kept.size()))}));
-        EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes(c.kept));
+        if (cut) {
+            EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({}));
+            EXPECT_FALSE(fs::exists(ListFileName(0)));
+        } else {
+            EXPECT_EQ(ReadFileBytes(kIndexFileName), ListIndexBytes({Slot("L", static_cast<uint16_t>(c.kept.size()))}));
+            EXPECT_EQ(ReadFileBytes(ListFileName(0)), ListFileBytes(c.kept));
+        }
         EXPECT_EQ(ReadFileBytes("user/comet.bin"), storedComets);
         EXPECT_FALSE(fs::exists("user/stellar.bin"));
         EXPECT_FALSE(fs::exists("user/mp.bin"));
@@ -443,9 +437,10 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
     // No index: an error, not a silent end, since the tab shows a box.
     EXPECT_EQ(Run({1}, &counters), kImportIncomplete);
     EXPECT_EQ(Log(), "Observing List: Unable to open V1.x observing list index\n");
+    // The checked list counts, as not imported.
     EXPECT_EQ(FormatListImportResult(0, counters),
               "An error occurred during import. See the ferrimo.log file for details.\r\n"
-              "Imported 0 of 0, 0 lists skipped, 0 objects skipped");
+              "Imported 0 of 1, 1 lists skipped, 0 objects skipped");
 
     ASSERT_TRUE(WriteV1ObservingLists("v1", {List("A", {Object(6, 1)})}));
     EXPECT_EQ(ImportV1ObservingListsCore(nullptr, 0, &counters), kImportIncomplete);
@@ -463,7 +458,7 @@ TEST_F(ListImport, ErrorsOfTheIndexAndOfTheCheckArrayEndTheImport) {
     ASSERT_TRUE(
         WriteV1ObservingLists("v1", {List("A", {Object(6, 1)}), List("B", {}), List("C", {Object(6, 3)})}, cut));
     ASSERT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
-    ExpectListCounters(counters, 2, 2, 0, 0);
+    ExpectListCounters(counters, 2, 3, 1, 0);  // the third, checked, is not reached
     EXPECT_EQ(Log(),
               "Observing List: Error reading V1.x observing list index -> 2 of 3\n"
               "Observing List: error reading v1/obs.idx, record 2: it ends after 92 bytes\n");
@@ -480,7 +475,7 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
         "v1", {List("Users", {Object(12, 1), Object(13, 1), Object(14, 1), Object(6, 2)}), missing}));
     ImportCounters counters;
     ASSERT_EQ(Run({1, 1}, &counters), kImportCompleted);
-    ExpectListCounters(counters, 1, 2, 0, 3);
+    ExpectListCounters(counters, 1, 2, 1, 3);  // the list whose file is missing counts as skipped
     EXPECT_EQ(Log(),
               "Observing List: Error opening V1.x stellar data for Users -> 0 of 4 (skipped)\n"
               "Observing List: Error opening V1.x comet data for Users -> 1 of 4 (skipped)\n"
@@ -499,7 +494,7 @@ TEST_F(ListImport, ErrorsOfOneListOrOneObjectSkipOnlyThat) {
     // A user store that does not open is an error of the list (not a skipped
     // object): the import stops, the line names the object, the store and why.
     ASSERT_EQ(Run({1, 0}, &counters), kImportIncomplete);
-    ExpectListCounters(counters, 0, 1, 0, 0);
+    ExpectListCounters(counters, 0, 1, 1, 0);
     EXPECT_EQ(Log(),
               "Observing List: Error adding the user star \"Nova Test\" to user/stellar.bin for Users -> 0 "
               "of 4: opening user/stellar.bin: Is a directory\n");
@@ -522,8 +517,8 @@ TEST_F(ListImport, AListThatCannotBeCreatedEndsTheImport) {
     ASSERT_TRUE(WriteFileBytes("user/lists", "not a folder"));
     ImportCounters counters;
     ASSERT_EQ(Run({1, 1}, &counters), kImportIncomplete);
-    ExpectListCounters(counters, 0, 1, 0, 0);
-    // The cause follows the Part's line.
+    ExpectListCounters(counters, 0, 2, 2, 0);  // B is not reached
+    // The cause follows the import's own line.
     EXPECT_EQ(Log(),
               "Observing List: Error creating new observing list\n"
               "Observing List: renaming user/lists.tmp: Not a directory\n");
@@ -1002,7 +997,7 @@ TEST_F(ListTab, MissingFilesAndAMissingIndex) {
               "Observing List: Warning: unable to open V1.x observing list -> v1/obs.002 (2)\n"
               "Observing List: Unable to open V1.x observing list index\n");
     ExpectBoxes(mainWindow,
-                {ImportedBox(1, 2, 0, 0), "An error occurred during import. See the ferrimo.log file for details.\r\n" +
+                {ImportedBox(1, 2, 1, 0), "An error occurred during import. See the ferrimo.log file for details.\r\n" +
                                               ImportedBox(0, 0, 0, 0)});
 }
 

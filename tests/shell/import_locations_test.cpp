@@ -156,7 +156,7 @@ TEST_F(LocationImport, FailuresAndTheirLines) {
     // The store cannot be made ("user" is missing).
     ASSERT_TRUE(WriteV1Locations("v1", sites));
     EXPECT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
-    ExpectCounters(counters, 0, 0, 0);
+    ExpectCounters(counters, 0, 3, 3);  // the checked sites, none reached
     EXPECT_EQ(Log(), "Location: error opening location database\n");
     EXPECT_FALSE(fs::exists("user/loc.bin"));
 
@@ -168,13 +168,14 @@ TEST_F(LocationImport, FailuresAndTheirLines) {
               "An error occurred during import. See the ferrimo.log file for details.\r\n"
               "Imported 0 of 0, 0 skipped");
 
-    // A file cut inside the extra of the second entry: the first is in.
+    // A file cut inside the extra of the second entry: the first is in, the
+    // checked ones from the cut on are not reached.
     fs::remove("ferrimo.log");
     ResetImportLog();
     OpenImportLog();
     ASSERT_TRUE(WriteV1Locations("v1", sites, CutAt(2 + 135 + 133)));
     EXPECT_EQ(Run({1, 1, 1}, &counters), kImportIncomplete);
-    ExpectCounters(counters, 1, 1, 0);
+    ExpectCounters(counters, 1, 3, 2);
     EXPECT_EQ(ReadFileBytes("user/loc.bin"), Store({V1LocationEntryBytes(sites[0])}));
     EXPECT_EQ(Log(),
               "Location: error reading V1.x location database\n"
@@ -237,7 +238,7 @@ TEST_F(LocationImport, AnImportWhoseCommitIsNotOnTheDiskYetSaysSo) {
     EXPECT_FALSE(counters.notOnDisk);
 }
 
-TEST_F(LocationImport, AFailedAppendCountsAsSkippedOnly) {
+TEST_F(LocationImport, AFailedAppendCountsAsSkipped) {
     // A store at its limit of entries refuses every append.
     std::string full;
     PutU16(full, 0, 32767);
@@ -246,7 +247,7 @@ TEST_F(LocationImport, AFailedAppendCountsAsSkippedOnly) {
     ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("Late", 1, 1, 0, 6, 0)}));
     ImportCounters counters;
     ASSERT_EQ(Run({1}, &counters), kImportCompleted);
-    ExpectCounters(counters, 0, 0, 1);
+    ExpectCounters(counters, 0, 1, 1);
     EXPECT_EQ(Log(), "Location: error adding new location\n");
     EXPECT_EQ(ReadFileBytes("user/loc.bin"), full);
 }

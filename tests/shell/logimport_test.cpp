@@ -97,12 +97,13 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
 
     ImportCounters counters;
     ASSERT_EQ(Run(&counters), kImportCompleted);
-    ExpectCounts(counters, 2, 8, 5);
-    // The entry the log store refused is an error: the box says so first.
+    // The entry the log store refused is an error: the box says so first,
+    // and it counts with the others not imported.
+    ExpectCounts(counters, 2, 8, 6);
     EXPECT_EQ(counters.errors, 1);
     EXPECT_EQ(FormatLogImportResult(kImportCompleted, counters),
               "An error occurred during import. See the ferrimo.log file for details.\r\n"
-              "2 log entries imported of 8 (5 skipped).\r\nNote: duplicate logs are not imported twice.\n");
+              "2 log entries imported of 8 (6 skipped).\r\nNote: duplicate logs are not imported twice.\n");
 
     std::string log;
     for (int c = 0; c < 12; ++c) {
@@ -153,7 +154,7 @@ TEST_F(LogImport, EntriesTakeTheirMappingsAndTheSkippedAreDumped) {
     const std::string tree = LogTree("user");
     RestartLog();
     ASSERT_EQ(Run(&counters), kImportCompleted);
-    ExpectCounts(counters, 2, 8, 5);
+    ExpectCounts(counters, 2, 8, 6);
     EXPECT_EQ(LogTree("user"), tree);
     EXPECT_EQ(Log(), log);
 }
@@ -186,10 +187,13 @@ TEST_F(LogImport, StoreErrorsStopTheImport) {
     ASSERT_TRUE(WriteObservers({"Ann"}));
     ASSERT_TRUE(WriteV1Logs({{2, {V1Log("Ann", "Dob"), V1Log("Ann", "Dob", "Home", 225)}}}));
     ImportCounters counters;
-    // No instrument store.
+    // No instrument store: the entries after the one that met it are
+    // counted, not handled, and nothing more is written.
     EXPECT_EQ(Run(&counters), kImportIncomplete);
     EXPECT_NE(Log().find("Logs: sc 2 num=1 count=2\nLog: unable to open instrument database\n"), std::string::npos);
-    ExpectCounts(counters, 0, 0, 0);
+    ExpectCounts(counters, 0, 2, 2);
+    EXPECT_EQ(Log().find("Log: 2 for sc 2"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Logs: Warning no logs for index 3"), std::string::npos) << Log();
 
     // An observer store with a negative count does not open.
     RestartLog();
@@ -213,7 +217,7 @@ TEST_F(LogImport, StoreErrorsStopTheImport) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Log: 0 for sc 8\nLogs: error opening index file -> 9\n"), std::string::npos) << log;
-    ExpectCounts(counters, 0, 1, 0);
+    ExpectCounts(counters, 0, 1, 1);
 }
 
 // An entry file that is there but cannot be read (here a link to itself)
@@ -228,7 +232,7 @@ TEST_F(LogImport, AnEntryThatCannotBeReadIsAnError) {
     ImportCounters counters;
     ASSERT_EQ(Run(&counters), kImportCompleted);
     // The entry that ended the chain counts, not imported.
-    ExpectCounts(counters, 1, 2, 0);
+    ExpectCounts(counters, 1, 2, 1);
     EXPECT_GE(counters.errors, 1);
     EXPECT_NE(Log().find("Log: internal error -> sc_index= 2 ret= 0\nLog: the chain ends at v1/log/cC/00000002.bin\n"
                          "Log: error reading v1/log/cC/00000002.bin: Too many levels of symbolic links\n"
@@ -362,7 +366,7 @@ TEST_F(LogImportOnDemoCatalogs, ACatalogTableThatCannotBeReadFailsTheAdd) {
         RestartImportLog();
         ImportCounters counters;
         ASSERT_EQ(ImportV1LogsCore(&counters), kImportCompleted);
-        ExpectCounts(counters, 0, 1, 0);
+        ExpectCounts(counters, 0, 1, 1);
         EXPECT_EQ(counters.errors, 1);
         const std::string log = Log();
         EXPECT_NE(log.find("Log: error adding log entry\nLog: the catalog table broken/" + std::string(c.table) +

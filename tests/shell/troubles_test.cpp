@@ -29,6 +29,7 @@
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
 #include "tests/shell/import_fixture.h"
+#include "tools/writers/record_bytes.h"
 #include "tools/writers/v1_demo.h"
 
 namespace {
@@ -180,12 +181,12 @@ TEST_F(Troubles, A1xFileThatCannotBeReadIsLoggedWithItsReasonAndTheBoxSaysAnErro
          "v1/comet.bin",
          2,
          true,
-         // A file of the list's objects that cannot be read: the list is
-         // not made (the next run imports it), and the line says why.
+         // A 1.x file of the list's objects that cannot be read costs that
+         // object only, and the line says why.
          {"Autumn Showpieces\t   4", "My Objects\t   4",
-          listBox + "Imported 1 of 2, 1 lists skipped, 0 objects skipped"},
+          listBox + "Imported 2 of 2, 0 lists skipped, 1 objects skipped"},
          {"Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: v1/comet.bin: "
-          "Permission denied (list not imported)\n"}},
+          "Permission denied (skipped)\n"}},
         {"the log folder",
          "v1/log",
          3,
@@ -272,7 +273,7 @@ TEST_F(Troubles, AFifoAtAFileThatIsReadIsRefusedWithItsPathAndNeverWaitedAt) {
         {"v1/us_pid.bin",
          2,
          true,
-         {"Observing List: Warning: cannot make v1/us_pid.bin (not a plain file); the user stars are read from "
+         {"Observing List: Warning: cannot read v1/us_pid.bin (not a plain file); the user stars are read from "
           "stellar.bin instead\n"},
          "",
          nullptr,
@@ -439,7 +440,8 @@ TEST_F(Troubles, AnInstrumentFileOfRandomBytesGivesACutRunOfLinesAndTheErrorBox)
     const Shown shown = RunTab(1);
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "Ferrimo Message: " + std::string(kError) + "Imported 0 of 0, 0 skipped");
+    // Every damaged record counts as skipped.
+    EXPECT_EQ(shown.back(), "Ferrimo Message: " + std::string(kError) + "Imported 0 of 38, 38 skipped");
     EXPECT_EQ(shown.size(), 1u);  // no row listed
     const std::string log = ReadFileBytes("ferrimo.log");
     EXPECT_LE(CountLines(log), 25u) << log;
@@ -473,11 +475,11 @@ TEST_F(Troubles, RefusedCountsAreLoggedOnceWithTheirReason) {
     }
 }
 
-// A list whose user object's file cannot be read (here a comet file that
-// ends inside its second record) is not made: the box takes the error form,
-// the line names the object, the file and the cause, and the next run,
-// with the file whole, imports the list.
-TEST_F(Troubles, AListWhoseObjectCannotBeReadIsNotMadeAndTheNextRunImportsIt) {
+// A list whose user comet cannot be read (a comet file that ends inside the
+// comet's element sets) costs that comet only: the list is made without it,
+// none of its sets is added, the box takes the error form and the line names
+// the object, the file, the record and the cause.
+TEST_F(Troubles, AListWhoseCometCannotBeReadIsMadeWithoutIt) {
     const std::string comets = ReadFileBytes("v1/comet.bin");
     ASSERT_GT(comets.size(), 4u + 101u);
     // The count says two records; the file ends inside the second.
@@ -488,21 +490,13 @@ TEST_F(Troubles, AListWhoseObjectCannotBeReadIsNotMadeAndTheNextRunImportsIt) {
     const Shown first = RunTab(2);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(),
-              "Ferrimo Message: " + std::string(kError) + "Imported 1 of 2, 1 lists skipped, 0 objects skipped");
+              "Ferrimo Message: " + std::string(kError) + "Imported 2 of 2, 0 lists skipped, 1 objects skipped");
     const std::string log = ReadFileBytes("ferrimo.log");
     EXPECT_NE(log.find("Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: "
-                       "v1/comet.bin, record 1: it ends after 155 bytes (list not imported)\n"),
+                       "v1/comet.bin, record 1: it ends after 155 bytes (skipped)\n"),
               std::string::npos)
         << log;
-    EndProgramRun();
-
-    ASSERT_TRUE(WriteFileBytes("v1/comet.bin", comets));
-    const Shown second = RunTab(2);
-    ASSERT_FALSE(second.empty());
-    EXPECT_EQ(second.back(), "Ferrimo Message: Imported 1 of 2, 1 lists skipped, 0 objects skipped");
-    const std::string again = ReadFileBytes("ferrimo.log");
-    EXPECT_NE(again.find("already exists (not imported) -> Autumn Showpieces"), std::string::npos) << again;
-    EXPECT_EQ(again.find("already exists (not imported) -> My Objects"), std::string::npos) << again;
+    EXPECT_FALSE(fs::exists("user/comet.bin") && GetU16(ReadFileBytes("user/comet.bin"), 0) != 0);
 }
 
 }  // namespace
@@ -538,10 +532,19 @@ TEST_F(Troubles, AChangeThatCannotBeginIsToldOnTheScreenWhenTheLogCannotBeWritte
     if (!ran) GTEST_SKIP() << "cannot drop root's rights";
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "Ferrimo Message: An error occurred during import.\r\nImported 0 of 0, 0 skipped");
+    // The four checked sites are counted, none imported.
+    EXPECT_EQ(shown.back(), "Ferrimo Message: An error occurred during import.\r\nImported 0 of 4, 4 skipped");
     EXPECT_NE(told.find("[notice] Ferrimo Message: Location: "), std::string::npos) << told;
     EXPECT_NE(told.find("ferrimo.lock"), std::string::npos) << told;
     EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
+    // Each notice says what to do: make the folder writable.
+    const std::string folder = fs::current_path().string();
+    EXPECT_NE(told.find("cannot be written (Permission denied): the warnings and errors of the imports are not kept. "
+                        "To keep them, make the folder " +
+                        folder + " writable.\n"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("(Permission denied)); make the folder " + folder + " writable\n"), std::string::npos) << told;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
+#include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "platform/script/script.h"
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using ferrimo::test::ReadFileBytes;
 using ferrimo::test::SourceDir;
 using ferrimo::test::TempWorkDir;
+using ferrimo::test::WriteFileBytes;
 
 // The programs of the build beside this test program.
 fs::path BuildProgram(const char* name) {
@@ -192,6 +194,68 @@ TEST(TwoPrograms, TheSecondOnAFolderOrARuntimeFolderInUseEndsAtOnceAndSaysWhy) {
         }
         EXPECT_TRUE(it->second == bytes) << name << " differs from the clean run's";
     }
+}
+
+// The demo tools beside a program that works in a demo's working folder
+// (here a process that holds the folder's lock, as every program does for
+// its whole run): make_demo and run_demo change nothing there, end with
+// status 2 and say which folder and the way out; run_demo removes its own
+// fresh folder. Once the program has ended, make_demo writes the demo anew.
+TEST(TwoPrograms, TheDemoToolsLeaveAWorkingFolderInUseAsItIs) {
+    const fs::path makeDemo = BuildProgram("make_demo");
+    const fs::path runDemo = BuildProgram("run_demo");
+    for (const fs::path& program : {makeDemo, runDemo}) ASSERT_TRUE(fs::exists(program)) << program;
+    TempWorkDir dir;
+    const fs::path here = fs::current_path();
+    const fs::path work = here / "held" / "work";
+    ASSERT_EQ(RunProgramFile({makeDemo.string(), (here / "held").string()}, here, {}).code, 0);
+    ASSERT_TRUE(WriteFileBytes(work / "user" / "mine.txt", "the user's own"));
+
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(go[1]);
+        if (chdir(work.c_str()) != 0) _exit(3);
+        StoreFolderLock lock;
+        if (lock.Take() != kStoreFolderLockTaken) _exit(4);
+        char c = 0;
+        if (write(ready[1], "r", 1) != 1 || !ReadByte(go[0], &c)) _exit(5);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    close(ready[1]);
+    close(go[0]);
+    char c = 0;
+    ASSERT_TRUE(ReadByte(ready[0], &c)) << "the folder's lock was not taken";
+    const auto before = FolderFiles(here / "held");
+
+    const std::string inUse = "a program works in " + work.string() +
+                              " (another program of this user or of another user holds its lock file ferrimo.lock), "
+                              "so the folder is left as it is: close that program, or ";
+    const Ended made = RunProgramFile({makeDemo.string(), (here / "held").string()}, here, {});
+    EXPECT_EQ(made.code, 2);
+    EXPECT_EQ(made.err, "make_demo: " + inUse + "write the demo into another folder\n");
+    ASSERT_EQ(RunProgramFile({makeDemo.string(), (here / "fresh").string()}, here, {}).code, 0);
+    const Ended ran = RunProgramFile({runDemo.string(), (here / "fresh").string(), (here / "held").string()}, here,
+                                     {{"FERRIMO_RUNTIME_DIR", (here / "runtime").string()}});
+    EXPECT_EQ(ran.code, 2);
+    EXPECT_EQ(ran.err, "run_demo: " + inUse + "give run_demo another folder than " + (here / "held").string() + "\n");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_FALSE(fs::exists(here / "fresh"));
+    EXPECT_TRUE(FolderFiles(here / "held") == before);
+
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(RunProgramFile({makeDemo.string(), (here / "held").string()}, here, {}).code, 0);
+    EXPECT_FALSE(fs::exists(work / "user" / "mine.txt"));
 }
 
 }  // namespace

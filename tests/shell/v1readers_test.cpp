@@ -1053,21 +1053,6 @@ TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
              return 1;
          },
          "", "its right ascension nan is outside -6.28319 to 6.28319"},
-        {"a comet's name with a bell",
-         [&] {
-             return WriteV1Comets(kFolder, {Comet(1, 0.0), Comet(1, 0.1), Comet(1, 0.2, "Bell\a"), Comet(1, 0.3)});
-         },
-         [](int* before) {
-             uint32_t count = 0;
-             UniqueFile file(OpenV1Comets(&count));
-             if (!file) return 0;
-             V1CometRecord set;
-             RewindV1Comets(file.get(), &set);
-             uint16_t index = 0;
-             while (FindV1Comet(file.get(), &set, &index, 1, static_cast<uint16_t>(count))) ++*before;
-             return 1;
-         },
-         "comet.bin", "its name holds a control character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1084,6 +1069,67 @@ TEST_F(V1Files, DamagedRecordsStopTheReaderWithTheirReason) {
         EXPECT_EQ(trouble.record, 2);
         EXPECT_EQ(trouble.reason, c.reason);
         EXPECT_EQ(TakeV1ReadTrouble().reason, "");  // taken once
+    }
+}
+
+// The comet and minor-planet cursors pass a damaged element set over as if
+// it were not in the file, whether it stands first, in the middle or last in
+// its object's run: the object's other sets are read, the damaged one is
+// handed out with its file, record and reason, and no read counts as failed.
+TEST_F(V1Files, TheCursorsPassADamagedElementSetOver) {
+    for (int damaged = 0; damaged < 3; ++damaged) {
+        SCOPED_TRACE("damaged set " + std::to_string(damaged));
+        fs::remove_all(kFolder);
+        fs::create_directories(kFolder);
+        std::vector<V1CometFixture> comets = {Comet(1, 0.0), Comet(1, 0.1), Comet(1, 0.2), Comet(2, 0.3)};
+        comets[static_cast<std::size_t>(damaged)].name = "Bell\a";
+        std::vector<V1MinorPlanetFixture> planets = {MinorPlanet(1, 0), MinorPlanet(1, 1), MinorPlanet(1, 2),
+                                                     MinorPlanet(2, 3)};
+        planets[static_cast<std::size_t>(damaged)].epoch = NAN;
+        ASSERT_TRUE(WriteV1Comets(kFolder, comets));
+        ASSERT_TRUE(WriteV1MinorPlanets(kFolder, planets));
+        std::vector<int64_t> good;
+        for (int64_t i = 0; i < 3; ++i)
+            if (i != damaged) good.push_back(i);
+        // The sets of id 1 that a walk gives, by their index.
+        const auto walk = [](auto find) {
+            std::vector<int64_t> read;
+            for (int64_t index = -1; (index = find()) >= 0;) read.push_back(index);
+            return read;
+        };
+        uint32_t count = 0;
+        UniqueFile cometFile(OpenV1Comets(&count));
+        ASSERT_TRUE(cometFile);
+        V1CometRecord set;
+        RewindV1Comets(cometFile.get(), &set);
+        EXPECT_EQ(walk([&] {
+                      uint16_t index = 0;
+                      return FindV1Comet(cometFile.get(), &set, &index, 1, static_cast<uint16_t>(count)) ? index : -1;
+                  }),
+                  good);
+        const uint16_t next = set.id;
+        EXPECT_EQ(next, 2);  // the walk stopped at the next comet
+        UniqueFile planetFile(OpenV1MinorPlanets(&count));
+        ASSERT_TRUE(planetFile);
+        SupplementalMinorPlanetRecord planet;
+        RewindV1MinorPlanets(planetFile.get(), &planet);
+        EXPECT_EQ(walk([&] {
+                      uint32_t index = 0;
+                      return FindV1MinorPlanet(planetFile.get(), &planet, &index, 1, static_cast<int32_t>(count))
+                                 ? static_cast<int64_t>(index)
+                                 : -1;
+                  }),
+                  good);
+        EXPECT_EQ(TakeV1ReadTrouble().reason, "");
+        const std::vector<V1ReadTrouble> passed = TakeV1PassedOver();
+        ASSERT_EQ(passed.size(), 2u);
+        EXPECT_EQ(passed[0].path, kFolder + "/comet.bin");
+        EXPECT_EQ(passed[0].record, damaged);
+        EXPECT_EQ(passed[0].reason, "its name holds a control character");
+        EXPECT_EQ(passed[1].path, kFolder + "/mp.bin");
+        EXPECT_EQ(passed[1].record, damaged);
+        EXPECT_EQ(passed[1].reason, "its epoch is not a number");
+        EXPECT_TRUE(TakeV1PassedOver().empty());  // taken once
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ TEST_F(V1StarIndex, NothingIsWrittenThroughALinkAtATemporaryName) {
     EXPECT_EQ(highest, 0u);
     EXPECT_EQ(StoreEndBatch(), 1);
     EXPECT_EQ(TakeV1StarIndexTrouble(),
-              spelled_ + "/us_pid.bin (" + spelled_ + "/us_pid.bin.tmp: " + kStoreRefusedLink + ")");
+              "cannot make " + spelled_ + "/us_pid.bin (" + spelled_ + "/us_pid.bin.tmp: " + kStoreRefusedLink + ")");
     EXPECT_EQ(ReadFileBytes(target), "outside file");
     EXPECT_TRUE(fs::is_symlink(v1_ / "us_pid.bin.tmp"));
     EXPECT_FALSE(fs::exists(v1_ / "us_pid.bin"));
@@ -133,6 +134,44 @@ TEST_F(V1StarIndex, NothingIsWrittenThroughALinkAtATemporaryName) {
     EXPECT_TRUE(fs::is_symlink("ferrimo.ini.tmp"));
     EXPECT_EQ(ReadFileBytes(kPathIniFile), "C:\\older");
     fs::remove(target);
+}
+
+// An index that is there but cannot be used (a folder at its name, a link
+// to itself, a file cut inside its first word): the star is found by the
+// scan and nothing of the star file counts as unread; the trouble names the
+// index and the system's reason once; only a plain file that is cut goes
+// (the next look-up, here the lookup's own second open, builds it anew),
+// anything else stays as it is.
+TEST_F(V1StarIndex, AnIndexThatCannotBeReadIsSaidAndTheStarsAreReadThrough) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::string trouble;  // after "cannot read <index> ("
+        bool stays;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory; it is left as it is)", true},
+        {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "Too many levels of symbolic links)", true},
+        {"a file cut inside its first word", [](const fs::path& p) { ASSERT_TRUE(WriteFileBytes(p, "ab")); },
+         "it is shorter than its first word)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path index = v1_ / "us_pid.bin";
+        fs::remove_all(index);
+        c.plant(index);
+        TakeV1ReadTrouble();
+        uint32_t highest = 0;
+        EXPECT_EQ(LookUpPid5(&highest), 1);
+        EXPECT_EQ(TakeV1ReadTrouble().reason, "");
+        EXPECT_EQ(TakeV1StarIndexTrouble(), "cannot read " + spelled_ + "/us_pid.bin (" + c.trouble);
+        if (c.stays)
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(index)));
+        else
+            EXPECT_EQ(fs::file_size(index), 24u);
+        fs::remove_all(index);
+    }
 }
 
 }  // namespace

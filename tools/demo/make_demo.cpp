@@ -3,7 +3,9 @@
 // (the data disc, mapped to drive E by run_demo, with the project's ephemeris
 // files of data/ephemeris in the folder of line 7 and the demo catalogs of
 // data/catalogs in the folders of lines 1 to 3, 7 and 8) and <dir>/v1 (a 1.x
-// folder).
+// folder). A <dir>/work that a running program works in (it holds that
+// folder's lock) is left as it is: make_demo then changes nothing and ends
+// with status 2.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "stores/instruments.h"
+#include "tools/writers/demo_hold.h"
 #include "tools/writers/nv2_seed.h"
 #include "tools/writers/program_data.h"
 #include "tools/writers/v1_demo.h"
@@ -45,6 +48,14 @@ int main(int argc, char** argv) {
     if (ec) {
         std::fprintf(stderr, "make_demo: bad folder %s\n", argv[1]);
         return 1;
+    }
+    // Not under a program that works there: the folder stays held until
+    // the demo is written.
+    DemoWorkHold hold;
+    std::string refusal;
+    if (!hold.Hold(dir, "make_demo", "write the demo into another folder", &refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 2;
     }
     // The previous run's folders and pictures go first.
     for (const char* sub : {"work", "disc", "v1"}) fs::remove_all(dir / sub, ec);

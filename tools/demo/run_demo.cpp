@@ -12,7 +12,11 @@
 // this run. Once the program has run, its folders and pictures take the
 // place of those of <final> (work, disc, v1 and the pictures, as make_demo
 // writes them; nothing else there is touched) and <dir> goes; a program
-// refused before its windows leaves <final> as it was, and <dir> goes.
+// refused before its windows leaves <final> as it was, and <dir> goes. While
+// another program works in <final>/work (it holds that folder's lock),
+// run_demo runs nothing, leaves <final> as it was, removes <dir> and ends
+// with status 2; from then on it holds that lock itself until the demo is
+// in place, so that no program starts there in between.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +29,7 @@
 #include "platform/script/script.h"
 #include "resources/program.h"
 #include "shell/console.h"
+#include "tools/writers/demo_hold.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +75,16 @@ int main(int argc, char** argv) {
     if (ec || !fs::is_directory(dir / "work", ec)) {
         std::fprintf(stderr, "run_demo: %s holds no demo (run make_demo first)\n", argv[1]);
         return 1;
+    }
+    // The demo in place of one that a program works in would be removed
+    // under it: nothing runs.
+    DemoWorkHold hold;
+    std::string refusal;
+    if (!final.empty() &&
+        !hold.Hold(final, "run_demo", "give run_demo another folder than " + final.string(), &refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        fs::remove_all(dir, ec);
+        return 2;
     }
     if (!SetDriveFolder('E', (dir / "disc").string().c_str())) {
         std::fprintf(stderr, "run_demo: cannot map drive E\n");
