@@ -265,9 +265,11 @@ TEST_F(Troubles, AFifoAtAFileThatIsReadIsRefusedWithItsPathAndNeverWaitedAt) {
          2,
          true,
          {"Observing List: Error reading the user comet with id 1 for My Objects -> 1 of 4: v1/comet.bin: not a "
-          "plain file (list not imported)\n"},
+          "plain file (skipped)\n"},
          "",
-         nullptr},
+         nullptr,
+         "Ferrimo Message: An error occurred during import. See the ferrimo.log file for details.\r\nImported 2 of 2, "
+         "0 lists skipped, 1 objects skipped"},
         // The index of the user stars is not made over it: the star file
         // gives the stars.
         {"v1/us_pid.bin",
