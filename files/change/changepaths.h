@@ -39,7 +39,7 @@ inline bool IsOwnFile(const std::string& key) {
     // names recovery takes instead ("ferrimo.recovered-2", ...), and what
     // lies in them.
     static const std::string recovered = KeyOf(kStoreRecoveredFolder);
-    if (key.compare(0, recovered.size(), recovered) != 0) return false;
+    if (key.empty() || key[0] != recovered[0] || key.compare(0, recovered.size(), recovered) != 0) return false;
     const std::string_view top = std::string_view(key).substr(0, key.find('/', recovered.size()));
     if (top.size() == recovered.size()) return true;
     if (top[recovered.size()] != '-' || top.size() == recovered.size() + 1) return false;

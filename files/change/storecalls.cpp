@@ -126,9 +126,9 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     else if (!request.absent)
         request.host = asSpelled ? DiskOwnHostOf(path) : !namedHost.empty() ? namedHost : DiskHostOf(path);
     bool appeared = false;
-    StoreStream stream = StoreStreamMaker::Adopt(OpenOnDisk(request, tracked, &appeared));
+    FILE* file = OpenOnDisk(request, tracked, &appeared);
     if (appeared && tracked) SomeoneElsesFile(path);
-    return stream;
+    return StoreStreamMaker::Adopt(file);
 }
 
 int WriteThrough(FILE* file, const StreamRecord* tracked, const void* buffer, std::size_t size, int64_t placed) {
