@@ -30,6 +30,7 @@
 
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
+#include "files/change/changesteps.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
 #include "files/disk/faultdisk.h"

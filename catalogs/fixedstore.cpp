@@ -122,17 +122,13 @@ void KeepStoreFiles(const FixedStoreLayout& layout, bool outermost) {
     }
 }
 
-// Whether a write-side call failed since mark (a value of StoreFailedCalls):
-// a failure of the disk, as opposed to a refusal that wrote nothing.
-bool DiskFailedSince(long mark) { return StoreFailedCalls() != mark; }
-
 // Deletes the attachments of an object whose last record the store removes.
 // What the attachment stores refuse is not looked at; false only when the
 // disk failed under them, so that the caller's change goes back whole.
 bool DeleteAttachments(const FixedStoreLayout& layout, uint32_t classFlag, uint32_t id) {
     const long mark = StoreFailedCalls();
     DeleteObjectAttachments(layout.objectType, classFlag, id);
-    return !DiskFailedSince(mark);
+    return !StoreFailedSince(mark);
 }
 
 // A copy of the caller's record with its name held within its field.
@@ -398,7 +394,7 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
         std::vector<unsigned char> replaced = given;
         SetRecordId(layout, replaced.data(), foundId);
         if (!OverwriteRecord(layout, store, replaced.data(), found)) return 0;
-        if (!FixedStoreUpdateIdIndex(layout, store, foundId, static_cast<uint32_t>(found)) && DiskFailedSince(mark))
+        if (!FixedStoreUpdateIdIndex(layout, store, foundId, static_cast<uint32_t>(found)) && StoreFailedSince(mark))
             return 0;
         if (!change.Commit()) return 0;
         SetRecordId(layout, record, foundId);
@@ -412,7 +408,7 @@ int FixedStoreAddOrReplace(const FixedStoreLayout& layout, FILE* store, void* re
     uint32_t newIndex = 0;
     if (!AppendRecord(layout, store, added.data(), &newIndex)) return 0;
     const uint32_t newId = FixedStoreRecordId(layout, added.data());
-    if (!FixedStoreUpdateIdIndex(layout, store, newId, newIndex) && DiskFailedSince(mark)) return 0;
+    if (!FixedStoreUpdateIdIndex(layout, store, newId, newIndex) && StoreFailedSince(mark)) return 0;
     if (!change.Commit()) return 0;
     SetRecordId(layout, record, newId);
     if (names) {

@@ -31,28 +31,19 @@ bool IsTemporary(const std::string& key) {
     return it != Layer().levels[0].files.end() && it->second.temporary;
 }
 
-// The relative paths and keys of the paths the hooks were called for lately:
-// a store's add names the same few files in every hook. Only paths relative
-// to the working folder (the translation of an absolute one depends on it).
-struct KnownPath {
-    std::string relative;
-    std::string key;
-};
-std::unordered_map<std::string, KnownPath> g_knownPaths;
-constexpr std::size_t kKnownPathsKept = 256;
-
 // Whether a call on path is kept: the relative path and its key.
 bool Tracks(const char* path, std::string* relative, std::string* key) {
     if (!Active() || !path) return false;
     if (path[0] != '/' && path[0] != '\\') {
         std::string spelled = path;
-        auto it = g_knownPaths.find(spelled);
-        if (it == g_knownPaths.end()) {
+        auto& knownPaths = Layer().steps.knownPaths;
+        auto it = knownPaths.find(spelled);
+        if (it == knownPaths.end()) {
             KnownPath known;
             if (!RelativePath(path, &known.relative)) return false;
             known.key = KeyOf(known.relative);
-            if (g_knownPaths.size() >= kKnownPathsKept) g_knownPaths.clear();
-            it = g_knownPaths.emplace(std::move(spelled), std::move(known)).first;
+            if (knownPaths.size() >= StepCaches::kKnownPathsKept) knownPaths.clear();
+            it = knownPaths.emplace(std::move(spelled), std::move(known)).first;
         }
         *relative = it->second.relative;
         *key = it->second.key;
@@ -233,23 +224,6 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
 
 namespace change_internal {
 
-// The files of the last write hooks, each with its record in each level that
-// keeps (a record stays where it is in its level's map until the levels move
-// or a record is moved or dropped): a store that writes its records one after
-// another into a few files finds them again by the path, not by looking its
-// key up in the levels' maps of every file the batch changed.
-struct LastWrite {
-    std::string path;  // as the write layer names the file
-    uint64_t levelMoves = 0;
-    uint64_t recordEdits = 0;
-    std::size_t capturing = 0;
-    std::vector<Tracked*> records;  // of levels [0, capturing)
-};
-// A log add writes its record, its pid file, its ".pix" and six indexes.
-constexpr std::size_t kLastWritesKept = 12;
-std::array<LastWrite, kLastWritesKept> g_lastWrites;
-std::size_t g_nextLastWrite = 0;  // the entry the next new file takes
-
 // Whether the level's record keeps every byte of [from, to) that the file
 // held before the level (bytes past its old length need nothing kept).
 bool KeptAlready(const Tracked& t, int64_t from, int64_t to) {
@@ -266,12 +240,12 @@ bool KeptAlready(const Tracked& t, int64_t from, int64_t to) {
 }
 
 LastWrite* LastWriteOf(const char* path) {
-    for (LastWrite& last : g_lastWrites)
+    for (LastWrite& last : Layer().steps.lastWrites)
         if (!last.records.empty() && last.path == path) return &last;
     return nullptr;
 }
 
-// The entry of one of the last write hooks on path, when a write of
+// The entry of one of the last write steps on path, when a write of
 // [offset, offset + size) to that file needs nothing more kept: each level's
 // record is there, the file is among the level's changed ones already, and
 // the write reaches none of the file's bytes before the level that are not
@@ -308,8 +282,9 @@ int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, F
         return 0;
     if (!Protect()) return 0;
     if (path[0] == '/') return 1;  // its record depends on the working folder's path
-    LastWrite& last = g_lastWrites[g_nextLastWrite];
-    g_nextLastWrite = (g_nextLastWrite + 1) % kLastWritesKept;
+    StepCaches& caches = Layer().steps;
+    LastWrite& last = caches.lastWrites[caches.nextLastWrite];
+    caches.nextLastWrite = (caches.nextLastWrite + 1) % StepCaches::kLastWritesKept;
     last.path = path;
     last.levelMoves = Layer().levelMoves;
     last.recordEdits = Layer().recordEdits;
@@ -429,7 +404,7 @@ int StoreChangeAfterRename(const char* from, const char* to) {
     std::pair<std::string, std::string> file;
     file.swap(Layer().fileRenamed);
     if (!Tracks(from, &fromPath, &fromKey) || !Tracks(to, &toPath, &toKey)) return 1;
-    // A file renamed (the hook before saw it) is no folder afterwards.
+    // A file renamed (the step before saw it) is no folder afterwards.
     if (file.first == fromPath && file.second == toPath) return 1;
     if (!StateOf(toPath).folder) return 1;
     ForEachLevel([&](Level& level) {

@@ -514,9 +514,7 @@ bool RemoveJournal() {
     return ok;
 }
 
-// Lines the program's log could not take when they were said (it could not
-// be opened: no descriptor left, say), written before its next line.
-std::string g_unsaid;
+// At most this many bytes of lines the log could not take are kept.
 constexpr std::size_t kUnsaidLimit = 16 * 1024;
 // Who sees each line as it is said (StoreSetProgramLogEcho).
 void (*g_programLogEcho)(const char* line) = nullptr;
@@ -527,10 +525,10 @@ bool AppendProgramLog(const std::string& line, bool keep, bool durable) {
     const bool existed = durable && StoreOwnFileExists(kStoreProgramLogPath);
     StoreStream log = OwnOpen(kStoreProgramLogPath, "a");
     if (!log) {
-        if (keep && g_unsaid.size() + line.size() <= kUnsaidLimit) g_unsaid += line;
+        if (keep && Layer().unsaid.size() + line.size() <= kUnsaidLimit) Layer().unsaid += line;
         return false;
     }
-    const std::string text = std::exchange(g_unsaid, {}) + line;
+    const std::string text = std::exchange(Layer().unsaid, {}) + line;
     bool ok = OwnWrite(log.get(), text.data(), text.size()) == 1;
     // On the disk: its bytes, and the log's name when it was made now.
     if (durable) ok = ok && OwnSync(log.get()) == 1 && (existed || SyncWorkingFolder());
@@ -538,10 +536,8 @@ bool AppendProgramLog(const std::string& line, bool keep, bool durable) {
 }
 
 void SayUnsaid() {
-    if (!g_unsaid.empty()) AppendProgramLog({});
+    if (!Layer().unsaid.empty()) AppendProgramLog({});
 }
-
-void ForgetUnsaid() { g_unsaid.clear(); }
 
 }  // namespace change_internal
 

@@ -219,9 +219,8 @@ void StoreChangeCheckFolder() {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || Layer().checkedFolder == cwd) return;
     Layer().checkedFolder = cwd;
-    // The folders a batch walked to were walked from another folder.
-    DiskForgetFolders();
-    ForgetUnsaid();
+    // What the layer found there was found in another folder.
+    ForgetFolderState();
     Layer().journal = Journal{};
     Layer().removalPending = false;
     Layer().recovery.keptJournal = FindKeptJournal();
@@ -234,8 +233,7 @@ bool StoreChangeRemovalPending() { return Layer().removalPending; }
 
 void StoreChangeForgetFolder() {
     Layer().checkedFolder.clear();
-    DiskForgetFolders();
-    ForgetUnsaid();
+    ForgetFolderState();
     if (!Layer().levels.empty()) return;
     Layer().journal = Journal{};
     Layer().removalPending = false;
@@ -244,6 +242,15 @@ void StoreChangeForgetFolder() {
 }
 
 namespace change_internal {
+
+void ForgetFolderState() {
+    // The folders a batch walked to.
+    DiskForgetFolders();
+    Layer().unsaid.clear();
+    Layer().unnamable.clear();
+    Layer().steps = StepCaches{};
+    Layer().recovery.journalFolders.clear();
+}
 
 std::string LowerFirst(std::string text) {
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));

@@ -28,16 +28,11 @@ namespace change_internal {
 
 // ---- Paths ----
 
-namespace {
-// Why the last path PlaceOf found unnamable was (for the refusal's note).
-std::string g_unnamable;
-}  // namespace
-
 // The path relative to the working folder, '/' separated, without "." and
 // empty parts (an absolute path, or one on a drive mapped inside it, taken
 // relative to it).
 Place PlaceOf(const char* in, std::string* out) {
-    g_unnamable.clear();
+    Layer().unnamable.clear();
     if (!in || !*in) return Place::kOutside;
     std::string path = in;
     if (std::isalpha(static_cast<unsigned char>(path[0])) && path.size() > 1 && path[1] == ':') {
@@ -106,10 +101,10 @@ bool HasParentParts(const std::string& path) {
 
 // PlaceOf for a path with ".." parts ('/' separated, drive mapped).
 Place PlaceClimbing(const std::string& path, std::string* out) {
-    g_unnamable.clear();
+    Layer().unnamable.clear();
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) {
-        g_unnamable = "the working folder's own path cannot be told (" + std::string(std::strerror(errno)) + ")";
+        Layer().unnamable = "the working folder's own path cannot be told (" + std::string(std::strerror(errno)) + ")";
         return Place::kUnnamable;
     }
     const std::vector<std::string> here = PathParts(cwd);
@@ -126,8 +121,8 @@ Place PlaceClimbing(const std::string& path, std::string* out) {
             struct stat st;
             if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
                 const bool isLink = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-                g_unnamable = "\"..\" after " + host + (isLink ? ", a link," : ", no folder,") +
-                              " leads elsewhere than the path's words say";
+                Layer().unnamable = "\"..\" after " + host + (isLink ? ", a link," : ", no folder,") +
+                                    " leads elsewhere than the path's words say";
                 return Place::kUnnamable;
             }
         }
@@ -137,20 +132,20 @@ Place PlaceClimbing(const std::string& path, std::string* out) {
     if (at.size() <= here.size() || !std::equal(here.begin(), here.end(), at.begin())) return Place::kOutside;
     const std::string relative = Joined(at, here.size(), at.size());
     if (!IsJournalPath(relative)) {
-        g_unnamable = "a path the journal cannot name";
+        Layer().unnamable = "a path the journal cannot name";
         return Place::kUnnamable;
     }
     *out = relative;
     return Place::kInside;
 }
 
-std::string UnnamableReason() { return g_unnamable; }
+std::string UnnamableReason() { return Layer().unnamable; }
 
 }  // namespace change_internal
 
 namespace change_internal {
 
-// The stream the write layer is about to write through, lent to the hook
+// The stream the write layer is about to write through, lent to the step
 // that runs for it.
 void Lend(const std::string& relative, FILE* file) {
     if (!Layer().memo.current || !file) return;
@@ -171,7 +166,7 @@ void Lend(const std::string& relative, FILE* file) {
 // change after a look-up a later time). Around each of the layer's own calls
 // that creates, removes or renames a name, what was found for that name and
 // every name below it is forgotten (compared without letter case; what a
-// hook looks at in between is forgotten again) and, once the call is done,
+// step looks at in between is forgotten again) and, once the call is done,
 // the folder's new stamp is taken as its own: the other names found there
 // stay known. A file's length is always read from the disk.
 
@@ -389,7 +384,7 @@ void ForgetHostNames(const std::string& key) {
     Layer().hostNames.byKey.erase(from, to);
 }
 
-// The call under way names nothing yet (each hook before a call begins so).
+// The call under way names nothing yet (each step before a call begins so).
 void BeginCall() {
     Layer().hostNames.call.clear();
     Layer().hostNames.freshLooks.clear();
@@ -414,7 +409,7 @@ void ForgetHostNamesBefore(const std::string& relative, const std::string& key, 
     ForgetHostNames(key);
 }
 
-// The name of the call under way is there under that host path (the hook
+// The name of the call under way is there under that host path (the step
 // found it so).
 void CallNameThere(const std::string& relative, const std::string& host) {
     for (CallName& name : Layer().hostNames.call)

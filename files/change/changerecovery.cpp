@@ -877,10 +877,6 @@ int KeepAside(const std::string& problem, bool damaged, bool partly, const std::
     return kStoreRecoveryRefused;
 }
 
-// The folders a rolled-back journal named (relative, "" for the working
-// folder), for the sweep of temporary files.
-std::set<std::string> g_journalFolders;
-
 // What to do about a problem, as a clause after it in a log line
 // (": move ..."), or "" when there is no advice.
 static std::string RemedyClause(const std::string& remedy) {
@@ -897,7 +893,7 @@ int RollBackLeftJournal() {
     ++Layer().epoch;
     ++Layer().restores;
     Layer().recovery.keptAs.clear();
-    g_journalFolders.clear();
+    Layer().recovery.journalFolders.clear();
     Layer().recovery.problem.clear();
     Layer().recovery.remedy.clear();
     Layer().recovery.movedAside.clear();
@@ -973,7 +969,8 @@ int RollBackLeftJournal() {
     for (const StoreJournalStep& s : steps)
         if (s.kind != kJournalLink && s.kind != kJournalFolderNames && s.kind != kJournalFileForeign) {
             files.insert(KeyOf(s.path));
-            g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
+            Layer().recovery.journalFolders.insert(s.path.find('/') == std::string::npos ? std::string()
+                                                                                         : FolderOf(s.path));
         }
     int applied;
     std::string cannotApply, asideProblem;
@@ -1023,11 +1020,11 @@ int RollBackLeftJournal() {
     // A step that no later try could apply either: the journal is set aside
     // rather than kept for a next start that would stop at it again.
     if (applied == -1 && !cannotApply.empty()) {
-        g_journalFolders.clear();
+        Layer().recovery.journalFolders.clear();
         return KeepAside("a step cannot be applied", false, true, cannotApply);
     }
     if (applied == -1) {
-        g_journalFolders.clear();
+        Layer().recovery.journalFolders.clear();
         return KeepAside(kLeadsOut, false, true, refusal);
     }
     bool ok = applied == 1;
@@ -1047,7 +1044,7 @@ int RollBackLeftJournal() {
         if (errno != 0 && asideProblem.empty())
             Layer().recovery.problem += " (" + std::string(std::strerror(errno)) + ")";
         Layer().journal.left = Journal::kNeedsRecovery;
-        g_journalFolders.clear();
+        Layer().recovery.journalFolders.clear();
         AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
                          " is kept for the next start\nJournal: " + Layer().recovery.problem + "\n");
         return kStoreRecoveryFailed;
@@ -1157,7 +1154,7 @@ int Recover() {
     int removed = 0, kept = 0;
     {
         Own own;
-        const std::set<std::string> folders = std::exchange(g_journalFolders, {});
+        const std::set<std::string> folders = std::exchange(Layer().recovery.journalFolders, {});
         std::string refusal;
         FolderWalk walk({}, &refusal);
         if (walk.Ready()) SweepTemporaries(&walk, folders, &removed, &kept);

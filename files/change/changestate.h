@@ -8,8 +8,13 @@
 // layer's own calls on the disk (changeown.cpp); the names it looks at
 // (changenames.cpp); the journal's bytes are files/change/journalformat's.
 //
-// It is one object, ChangeLayer, reached through Layer(); the open change's
-// journal moves through the named states of JournalState.
+// It is one object, ChangeLayer, reached through Layer(), which
+// StoreChangeForgetFolder resets; the open change's journal moves through
+// the named states of JournalState. Two states stand beside their code, as
+// neither is the layer's between its calls: the registry of the layer's open
+// streams (storestream.cpp), whose records live as long as their streams,
+// and the stream a call checked once (storecalls.cpp), saved and put back
+// around that one call.
 //
 // What is on the disk before what (the first, third and fourth clauses are
 // asserted in debug builds where they could be broken; the second is the
@@ -36,6 +41,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +52,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "files/change/changepaths.h"
+#include "files/change/changesteps.h"
 #include "files/change/storechange.h"
 #include "files/change/storestream.h"
 #include "files/change/streamrecords.h"
@@ -88,16 +96,16 @@ struct PathState {
     int64_t modified = 0;
 };
 
-// What one hook of the write layer has looked at: the state of each path
-// and an open stream of each file it read. A hook only reads the working
+// What one step of the write layer has looked at: the state of each path
+// and an open stream of each file it read. A step only reads the working
 // folder until it returns (the journal it may write is no path it looks
 // at), so it looks at each path once for all its levels.
 struct CallMemo {
     std::map<std::pair<std::string, bool>, PathState> states;
     std::map<std::string, UniqueFile> files;
-    // The caller's own stream on a file the hook was called for, open for
+    // The caller's own stream on a file the step ran for, open for
     // update: what is kept of the file is read from it when it is the file
-    // the path names (lent is set by the hook; borrowed once that is known).
+    // the path names (lent is set by the step; borrowed once that is known).
     std::string lentPath;
     FILE* lent = nullptr;
     std::map<std::string, FILE*> borrowed;
@@ -147,7 +155,7 @@ struct FolderHost {
     uint64_t generation = 0;
 };
 
-// A name of the layer's call under way as the hook before the call found it
+// A name of the layer's call under way as the step before the call found it
 // (the call then looks nothing up again).
 struct CallName {
     std::string relative;
@@ -216,15 +224,31 @@ struct Level {
 // What of the open change's journal is on the disk. Every move from one
 // state to another goes through Journal::Enter, which (in debug builds)
 // refuses a move the disk-order rule above does not allow.
+// The states of the open change's journal, and the function that makes
+// each move (JournalMoveAllowed holds every move allowed; each goes through
+// Journal::Enter):
+// - to kNameUnsynced: WriteJournal (changejournal.cpp) from kAbsent, once
+//   it made the file with its first blocks synced and named it;
+//   JournalBlocksSynced from kNameAndBlocksUnsynced;
+// - to kNameAndBlocksUnsynced: JournalBlocksWritten while the name is not
+//   on the disk;
+// - to kBlocksUnsynced: JournalBlocksWritten while the name is on the
+//   disk; JournalNameSynced from kNameAndBlocksUnsynced;
+// - to kDurable: JournalBlocksSynced from kBlocksUnsynced;
+//   JournalNameSynced from kNameUnsynced;
+// - to kSettled: CommitOutermost (changelevels.cpp) once every changed file
+//   and folder is synced after a durable journal; RollbackLevel
+//   (changelevels.cpp) once what went back is on the disk;
+// - to kFailed: JournalFailed, when a write or sync of the journal failed.
 enum class JournalState : unsigned char {
-    kAbsent,          // no journal file of the open change
-    kNameUnsynced,    // its first blocks synced, then named; the name not synced yet
-    kNothingSynced,   // blocks written after those, and neither they nor the name synced
-    kBlocksUnsynced,  // its name on the disk; blocks written after the last sync not yet
-    kDurable,         // every block written so far and its name on the disk
-    kSettled,         // what it protects is on the disk (synced by a commit, or put back
-                      // and synced by a rollback): the journal may go
-    kFailed,          // a write of it failed: nothing more may change
+    kAbsent,                 // no journal file of the open change
+    kNameUnsynced,           // its first blocks synced, then named; the name not synced yet
+    kNameAndBlocksUnsynced,  // its first blocks synced; blocks written after those, and the name, not yet
+    kBlocksUnsynced,         // its name on the disk; blocks written after the last sync not yet
+    kDurable,                // every block written so far and its name on the disk
+    kSettled,                // what it protects is on the disk (synced by a commit, or put back
+                             // and synced by a rollback): the journal may go
+    kFailed,                 // a write of it failed: nothing more may change
 };
 
 // Whether the journal may move from one state to the next.
@@ -232,9 +256,10 @@ constexpr bool JournalMoveAllowed(JournalState from, JournalState to) {
     using S = JournalState;
     switch (to) {
         case S::kAbsent: return false;  // only a new Journal is absent
-        case S::kNameUnsynced: return from == S::kAbsent || from == S::kNothingSynced;
-        case S::kNothingSynced: return from == S::kNameUnsynced || from == S::kNothingSynced;
-        case S::kBlocksUnsynced: return from == S::kDurable || from == S::kBlocksUnsynced || from == S::kNothingSynced;
+        case S::kNameUnsynced: return from == S::kAbsent || from == S::kNameAndBlocksUnsynced;
+        case S::kNameAndBlocksUnsynced: return from == S::kNameUnsynced || from == S::kNameAndBlocksUnsynced;
+        case S::kBlocksUnsynced:
+            return from == S::kDurable || from == S::kBlocksUnsynced || from == S::kNameAndBlocksUnsynced;
         case S::kDurable: return from == S::kNameUnsynced || from == S::kBlocksUnsynced;
         // A commit settles a durable journal; a rollback one in any state.
         case S::kSettled: return true;
@@ -276,7 +301,7 @@ struct Journal {
     }
     // Its blocks written so far are on the disk.
     bool BlocksOnDisk() const {
-        return state != JournalState::kNothingSynced && state != JournalState::kBlocksUnsynced;
+        return state != JournalState::kNameAndBlocksUnsynced && state != JournalState::kBlocksUnsynced;
     }
 };
 
@@ -322,10 +347,41 @@ struct HeldWrites {
     std::vector<std::string> holderKeys;  // the paths their holders open now (StoreHolderAccess)
 };
 
+// What the steps (changehooks.cpp) keep of their last calls, to find again
+// without a look-up: caches, which a reset may drop at any time.
+// The relative path and key of a path the steps ran for lately: a store's
+// add names the same few files in every step. Only paths relative to the
+// working folder (the translation of an absolute one depends on it).
+struct KnownPath {
+    std::string relative;
+    std::string key;
+};
+// The file of one of the last write steps, with its record in each level
+// that keeps (a record stays where it is in its level's map until the
+// levels move or a record is moved or dropped): a store that writes its
+// records one after another into a few files finds them again by the path,
+// not by looking its key up in the levels' maps of every file the batch
+// changed.
+struct LastWrite {
+    std::string path;  // as the write layer names the file
+    uint64_t levelMoves = 0;
+    uint64_t recordEdits = 0;
+    std::size_t capturing = 0;
+    std::vector<Tracked*> records;  // of levels [0, capturing)
+};
+struct StepCaches {
+    std::unordered_map<std::string, KnownPath> knownPaths;
+    static constexpr std::size_t kKnownPathsKept = 256;
+    // A log add writes its record, its pid file, its ".pix" and six indexes.
+    static constexpr std::size_t kLastWritesKept = 12;
+    std::array<LastWrite, kLastWritesKept> lastWrites;
+    std::size_t nextLastWrite = 0;  // the entry the next new file takes
+};
+
 // Everything the change layer keeps between its calls: one object, reached
 // through Layer().
 struct ChangeLayer {
-    // What the hook under way has looked at: store while a hook runs, and
+    // What the step under way has looked at: store while a step runs, and
     // current pointing at it (see MemoScope).
     struct Memo {
         CallMemo store;
@@ -335,6 +391,10 @@ struct ChangeLayer {
 
     // The names the layer found and the folders they depend on.
     HostNames hostNames;
+    // Why the last path PlaceOf found unnamable was (for the refusal's note).
+    std::string unnamable;
+    // What the steps keep of their last calls.
+    StepCaches steps;
     // The file renamed by the call under way (not a folder), while it is
     // under way: nothing is moved below it afterwards.
     std::pair<std::string, std::string> fileRenamed;
@@ -392,7 +452,13 @@ struct ChangeLayer {
         // the user has seen to them).
         std::string keptJournal;
         std::string movedAside;  // StoreRecoveryMovedAside
+        // The folders the journal being rolled back named (relative, "" for
+        // the working folder), for the sweep of temporary files.
+        std::set<std::string> journalFolders;
     } recovery;
+    // Lines the program's log could not take when they were said (it could
+    // not be opened: no descriptor left, say), written before its next line.
+    std::string unsaid;
 
     // The working folder and its lock.
     std::string checkedFolder;
@@ -412,12 +478,12 @@ inline ChangeLayer& Layer() { return theLayer; }
 // Blocks were written at its end: they are not on the disk yet.
 inline void JournalBlocksWritten() {
     Journal& journal = Layer().journal;
-    journal.Enter(journal.NameOnDisk() ? JournalState::kBlocksUnsynced : JournalState::kNothingSynced);
+    journal.Enter(journal.NameOnDisk() ? JournalState::kBlocksUnsynced : JournalState::kNameAndBlocksUnsynced);
 }
 // Its blocks are synced.
 inline void JournalBlocksSynced() {
     Journal& journal = Layer().journal;
-    if (journal.state == JournalState::kNothingSynced) journal.Enter(JournalState::kNameUnsynced);
+    if (journal.state == JournalState::kNameAndBlocksUnsynced) journal.Enter(JournalState::kNameUnsynced);
     if (journal.state == JournalState::kBlocksUnsynced) journal.Enter(JournalState::kDurable);
 }
 // The working folder was synced with its name in it: an earlier journal's
@@ -426,7 +492,7 @@ inline void JournalNameSynced() {
     assert(!Layer().removalPending && "an earlier journal's removal must be on the disk by this sync");
     Journal& journal = Layer().journal;
     if (journal.state == JournalState::kNameUnsynced) journal.Enter(JournalState::kDurable);
-    if (journal.state == JournalState::kNothingSynced) journal.Enter(JournalState::kBlocksUnsynced);
+    if (journal.state == JournalState::kNameAndBlocksUnsynced) journal.Enter(JournalState::kBlocksUnsynced);
 }
 inline void JournalFailed() { Layer().journal.Enter(JournalState::kFailed); }
 
@@ -620,7 +686,6 @@ bool RemoveJournal();
 // be; forgotten when the working folder changes).
 bool AppendProgramLog(const std::string& line, bool keep = false, bool durable = false);
 void SayUnsaid();
-void ForgetUnsaid();
 
 // changeundo.cpp: putting back what a level of this process changed.
 bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored);
@@ -655,9 +720,14 @@ bool RemovalDurable();
 int CommitOutermost();
 bool KeptJournalThere();
 bool ReadyForOutermost();
+// Forgets what the layer found of the working folder between its calls (a
+// new working folder, StoreChangeForgetFolder): the folders a batch walked
+// to, the log lines not said yet, why the last path was unnamable, the
+// steps' caches and the folders of the journal last rolled back.
+void ForgetFolderState();
 
-// The memo of the hook that begins it (an inner one uses the outer's),
-// emptied when that hook returns.
+// The memo of the step that begins it (an inner one uses the outer's),
+// emptied when that step returns.
 struct MemoScope {
     MemoScope() {
         ChangeLayer::Memo& memo = Layer().memo;

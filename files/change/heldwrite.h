@@ -2,16 +2,16 @@
 // writes of the change layer (storechange.h, "Held writes"), which every
 // store that holds writes follows through this type.
 // 1. Still held? The layer may have written the held write for good or
-//    dropped it (a rollback, the batch's end); from then on the file alone
+//    dropped it (a rollback, the batch's end: the layer's rule 6); from then on the file alone
 //    holds what was held, and the holder forgets the write (Still), with
 //    what it kept for it (Ended says so once).
 // 2. The view: the holder rebuilds what it holds from the file as the disk
 //    has it (read under OnDisk, so that the layer writes nothing held of the
 //    file first) with the changes still unwritten laid over it, oldest first
-//    (LayUnwritten).
+//    (LayUnwritten; the layer's rule 5).
 // 3. Hold or write: each change the holder makes to what it holds is one
 //    change of the held write at the current level, the first handing the
-//    layer the source of the bytes (Hold); where the layer can hold nothing
+//    layer the source of the bytes (Hold; the layer's rules 1 and 4); where the layer can hold nothing
 //    (no batch, a path no change keeps), the holder writes the file itself.
 // Every call but Held, OnDisk and Change looks whether the write is still
 // held, forgetting it when not: a holder that keeps something for the write

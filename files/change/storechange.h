@@ -165,26 +165,34 @@ uint64_t StoreChangeRestoreCount();
 // ---- Held writes ------------------------------------------------------------
 // Inside a batch a store may hold writes of a file in memory instead of
 // making them one by one (an insert that would move every later record),
-// and the layer writes them once. A held write is the holder's source of
-// bytes, asked when the layer writes it: pieces of (offset, bytes), written
-// in that order through the layer (journalled as any write of the batch).
-// The layer writes what is held of a path before any open (a read open
-// too), write, cut, rename, removal or replacement of that path through the
-// layer (so no reader can see stale bytes and no caller need write it
-// first), before the batch commits (a failed write fails the batch: it goes
-// back whole), and every held write once the unwritten held bytes pass
-// kStoreHeldBound.
-// Levels: a held write is made of the holder's changes (each a short record
-// of the holder's own, such as one index entry filed; empty when the holder
-// needs none), each kept with the change level it was made at (0: the batch
-// itself). A commit hands a level's changes to the outer level; a rollback
-// drops those made at its depth or deeper, and a write of changes that it
-// took back with the file counts them as unwritten again (to be written
-// again). The holder rebuilds what it holds from the file and the changes
-// still unwritten (StoreHeldUnwritten). Once the batch itself owns the write
-// of every change (or a rollback dropped them all), the held write is over
-// (StoreHeldPending false). A holder keeps each of its held writes in a
-// StoreHeldWrite (files/change/heldwrite.h), which makes these calls for it.
+// and the layer writes them once. The rules, numbered so that the code and
+// the tests can name them ("held writes, rule 3"):
+// 1. What is held: the holder's source of bytes, asked when the layer
+//    writes it: pieces of (offset, bytes), written in that order through the
+//    layer (journalled as any write of the batch). Only inside a batch, and
+//    only of a path a change keeps.
+// 2. Written before every other call on its path: the layer writes what is
+//    held of a path before any open (a read open too), write, cut, rename,
+//    removal or replacement of that path through the layer, so that no
+//    reader can see stale bytes and no caller need write it first.
+// 3. Written at the latest at the end: before the batch commits (a failed
+//    write fails the batch: it goes back whole), and every held write once
+//    the unwritten held bytes pass kStoreHeldBound.
+// 4. Levels: a held write is made of the holder's changes (each a short
+//    record of the holder's own, such as one index entry filed; empty when
+//    the holder needs none), each kept with the change level it was made at
+//    (0: the batch itself). A commit hands a level's changes to the outer
+//    level; a rollback drops those made at its depth or deeper, and a write
+//    of changes that it took back with the file counts them as unwritten
+//    again (to be written again).
+// 5. The holder's view: the holder rebuilds what it holds from the file as
+//    the disk has it (read under a StoreHolderAccess) and the changes still
+//    unwritten (StoreHeldUnwritten).
+// 6. Over: once the batch itself owns the write of every change (or a
+//    rollback dropped them all), the held write is over (StoreHeldPending
+//    false), and the holder writes itself again.
+// A holder keeps each of its held writes in a StoreHeldWrite
+// (files/change/heldwrite.h), which makes these calls for it.
 using StoreHeldPieces = std::vector<std::pair<int64_t, std::string>>;
 using StoreHeldSource = std::function<bool(StoreHeldPieces* pieces)>;
 inline constexpr int64_t kStoreHeldBound = 32 * 1024 * 1024;
@@ -234,50 +242,58 @@ enum StoreRecoveryResult {
     kStoreRecoveryFailed = 3,      // a step failed: the journal stays for the next start
 };
 
-// Takes the working folder's lock (files/disk/folderlock.h) for as long as it
-// runs, then rolls back the journal of the working folder, if any, and
-// removes the journal's temporary file; then removes the temporary files and
-// backup parts in the making that a crash left where the layer makes them: a
-// replacement's temporary file ("<file>.tmp") beside a store file of
-// kStoreSweptFiles (no other), and a folder "<part>.partial" in a backup
-// folder ("noctivue backup <name>") the journal named; says in "ferrimo.log"
-// what it did.
-// Each step's path is opened part by part from the working folder, a link
-// followed only where the journal recorded it (and only to the folder it
-// recorded). It removes only a plain file that a step calls new, under the
-// very spelling the step names, and that nothing wrote since the change
-// stopped; a file of that name in other letters, or something else there,
-// or a file that no step names but that matches a name the batch made in
-// that folder (its letters, each run of digits as any number) is moved
-// aside into "ferrimo.recovered/<time>/<its path>" (or, where that name
-// holds anything but a folder the layer can write into, "ferrimo.recovered-2"
-// and on: StoreRecoveryMovedAside), each move named in the log by a line
-// on the disk before the move, and every other file stays. A journal that
-// is damaged (cut in its first block, wrong sizes, an unknown kind or
-// version), of another folder (another identifier than the folder keeps),
-// naming a file made before it as one its change made, keeping a file that
-// was written since the change stopped (later than the journal's own
-// modification time, which the change keeps ahead of its writes) or that is
-// older than the file it kept, keeping part of a file that is another file
-// now (its content check differs), or with a path that leads out of the
-// working folder is renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and
-// nothing else is removed. Without the folder's identifier (missing,
-// damaged, not a plain file) a journal is applied only when at least one
-// file it kept shows the times it recorded and none fails the checks above
-// (the identifier is then written anew from the journal's head); else it is
-// refused with that cause, StoreRecoveryRemedy saying how to put the one
-// file back. A path found to lead out only when its step comes, or a step
-// that cannot be applied to what stands at its path now (a folder, a FIFO,
-// a device or a link where it removes or puts back a file), stops the
-// rollback there and sets the journal aside so. Every folder a step names
-// is synced before the journal goes. A journal kept so at an earlier start
-// and still there is refused again (StoreRecoveryKeptAs names it). Failed
-// while a change is open, when another program holds the folder's lock
-// (nothing is looked at), and for a journal when the lock file cannot be
-// made (a read-only folder: nothing is put back without the lock); a folder
-// without a journal is then not swept. The program runs it at start-up,
-// before any store is read and while nothing of its own can be in the
-// making.
+// Rolls back the journal of the working folder, if any, and sweeps what a
+// crash left in the making. The rules, in the order it runs, numbered so
+// that the code and the tests can name them ("recovery rule 4"):
+// 1. The lock: it takes the working folder's lock (files/disk/folderlock.h)
+//    for as long as it runs. It fails while a change is open and when
+//    another program holds the lock (nothing is looked at), and for a
+//    journal when the lock file cannot be made (a read-only folder: nothing
+//    is put back without the lock); a folder without a journal is then not
+//    swept.
+// 2. The paths: each step's path is opened part by part from the working
+//    folder, a link followed only where the journal recorded it (and only
+//    to the folder it recorded).
+// 3. The proof, before anything is removed or applied: a journal that is
+//    damaged (cut in its first block, wrong sizes, an unknown kind or
+//    version), of another folder (another identifier than the folder
+//    keeps), naming a file made before it as one its change made, keeping a
+//    file that was written since the change stopped (later than the
+//    journal's own modification time, which the change keeps ahead of its
+//    writes) or that is older than the file it kept, keeping part of a file
+//    that is another file now (its content check differs), or with a path
+//    that leads out of the working folder is renamed to "ferrimo.jnl.bad"
+//    (or ".bad2", ...) and nothing else is removed. Without the folder's
+//    identifier (missing, damaged, not a plain file) a journal is applied
+//    only when at least one file it kept shows the times it recorded and
+//    none fails these checks (the identifier is then written anew from the
+//    journal's head); else it is refused with that cause, StoreRecoveryRemedy
+//    saying how to put the one file back. A journal kept so at an earlier
+//    start and still there is refused again (StoreRecoveryKeptAs names it).
+// 4. Applying: the steps are put back newest first. A path found to lead
+//    out only when its step comes, or a step that cannot be applied to what
+//    stands at its path now (a folder, a FIFO, a device or a link where it
+//    removes or puts back a file), stops the rollback there and sets the
+//    journal aside so.
+// 5. What is removed and what is moved aside: it removes only a plain file
+//    that a step calls new, under the very spelling the step names, and
+//    that nothing wrote since the change stopped; a file of that name in
+//    other letters, or something else there, or a file that no step names
+//    but that matches a name the batch made in that folder (its letters,
+//    each run of digits as any number) is moved aside into
+//    "ferrimo.recovered/<time>/<its path>" (or, where that name holds
+//    anything but a folder the layer can write into, "ferrimo.recovered-2"
+//    and on: StoreRecoveryMovedAside), each move named in the log by a line
+//    on the disk before the move; every other file stays.
+// 6. The end: every folder a step names is synced before the journal goes;
+//    then the journal's temporary file is removed, and the temporary files
+//    and backup parts in the making that a crash left where the layer makes
+//    them: a replacement's temporary file ("<file>.tmp") beside a store file
+//    of kStoreSweptFiles (no other), and a folder "<part>.partial" in a
+//    backup folder ("noctivue backup <name>") the journal named. It says in
+//    "ferrimo.log" what it did.
+// The program runs it at start-up, before any store is read and while
+// nothing of its own can be in the making.
 int StoreRecover();
 // The store files, relative to the working folder as the program names
 // them, that the write layer replaces through "<file>.tmp" beside them (the
@@ -442,68 +458,10 @@ StoreJournalHead StoreJournalHeadHere();
 // (control characters and ':' are bytes like any other).
 int IsJournalPath(std::string_view path);
 
-// ---- The face's side -----------------------------------------------------------
-// The steps that the layer's write-side calls (storecalls.h, which the face
-// the stores write through, storefile.h, makes) run before each call on a
-// path of the working folder (after what a batch holds of the path is
-// written): each keeps what the call may change for every open level and,
-// where the call needs it, writes (and syncs) the journal first. 0 when
-// that fails: the call must fail without changing anything.
+// ---- The state of the change layer -----------------------------------------------
 
-// asSpelled: the layer opens a name of its own making, taken as spelled.
-int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled = false);
-// A write or a cut through a stream of the layer: file is that stream (or
-// null), from which what is kept of the file is read when it is open for
-// reading too and is the file the path names.
-int StoreChangeBeforeWrite(const char* path, int64_t offset, std::size_t size, FILE* file = nullptr);
-int StoreChangeBeforeTruncate(const char* path, int64_t length, FILE* file = nullptr);
-int StoreChangeBeforeRemove(const char* path);
-int StoreChangeBeforeRename(const char* from, const char* to);
-int StoreChangeBeforeMakeFolder(const char* path);
-int StoreChangeBeforeRemoveFolder(const char* path);
-// A replacement of destination through temporary begins: both are kept whole.
-int StoreChangeBeforeReplace(const char* destination, const char* temporary);
-// After a rename: the names below a renamed folder move with it, and the
-// rename of a folder is made durable: 1, or 0 when that failed.
-int StoreChangeAfterRename(const char* from, const char* to);
-// Before the layer syncs a file of the working folder: the journal first.
-int StoreChangeBeforeSync();
-// Before the layer syncs anything: a journal removed since is made durable
-// first (so nothing changed later can be on the disk while the journal of a
-// change before it still is).
-void StoreChangeBeforeDurable();
-// Whether a change or batch keeps what the layer changes now (not while the
-// journal itself is written or a level rolls back): replacements then leave
-// the sync of their temporary file to the commit.
-bool StoreChangeDefersSyncs();
-// Inside a batch, whether a name of the working folder is there (1 or 0) as
-// the batch's memo of its names knows it; -1 outside a batch or for a path
-// the batch does not keep. With host, a name that is there hands back the
-// host path the memo found it under, so that the caller need not look it up
-// again.
-int StoreChangeNameKnown(const char* path, std::string* host = nullptr);
-// The host path of a name of the layer's call under way, as the hook before
-// the call found it, so that the call does not look the name up again (true,
-// with *named 1 when the name is there, 0 when it is not, -1 when that was
-// not looked at; false when the call must look it up itself): inside a batch
-// only.
-bool StoreChangeCallHost(const char* path, bool asSpelled, std::string* host, int* named);
-// Whether a change or batch keeps what a call on path changes: a path
-// inside the working folder, while one keeps (see StoreChangeDefersSyncs).
-bool StoreChangeKeeps(const char* path);
-// Whether the write layer may go through the link folder of the working
-// folder itself with the given text: false when the change open now keeps
-// what is written behind it and recorded that link with another text, or
-// found a plain folder there (recovery follows only the link recorded).
-bool StoreChangeFollowsLink(const char* folder, const char* text);
 // Whether a change or batch is open at all.
 bool StoreChangeOpen();
-// The batch (StoreBeginBatch / StoreEndBatch).
-int StoreChangeBeginBatch();
-int StoreChangeEndBatch();
-// The first open of a store file in a working folder: a journal left there
-// is rolled back first (the temporary files wait for StoreRecover).
-void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();
 // Whether a journal's removal (the commit point of the last change, or the

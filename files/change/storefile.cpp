@@ -361,7 +361,7 @@ namespace {
 
 // Whether the file at path is a link (to anything but a folder), noted as a
 // refusal of the call. A replacement would put a plain file in the link's
-// place; inside a change, whose hook refuses such a name itself, the journal
+// place; inside a change, whose step refuses such a name itself, the journal
 // would keep the bytes of the file it leads to, which recovery does not
 // follow. Refused either way, before anything is made.
 bool RefusedAsLink(const char* what, const char* path) {

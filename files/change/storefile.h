@@ -22,7 +22,7 @@
 
 #include "files/change/storecalls.h"
 #include "files/change/storestream.h"
-#include "files/disk/disk.h"
+#include "files/disk/failures.h"
 
 // ---- Streams ------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "files/disk/folderlock.h"
 
-#include "files/disk/disk.h"
+#include "files/disk/failures.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,24 +1,18 @@
-// What a power loss leaves of the working folder, for the write layer's fault
-// hook: while a power-loss fault is armed, the layer reports each change it
-// makes (a file's bytes, a folder's names) and each sync, and this module
-// keeps what the disk is sure to hold: a file's bytes as at its last sync, a
-// folder's names as at its last sync (everything as it was when the fault
-// was armed until then), and every change made since. When the fault fires,
-// the working folder is put back to one state the disk may show after a
-// power loss. Either exactly what it is sure to hold (PowerLossStart), or a
-// crash state drawn from a seed (PowerLossStartStates), as a POSIX disk may
-// keep it: each unsynced creation, removal and rename survives or not on its
-// own (a rename in both its folders at once); each 4 KiB page of a file
-// shows its bytes after some number of the unsynced writes and cuts that
-// reached it, in their order, whatever the other pages show (a later write
-// surviving while an earlier one of another page is lost); the file's length
-// is one it had since its last sync, bytes that no surviving write reached
-// reading as zeros. A sync bounds it: a synced file's bytes and a synced
-// folder's names are what they were at the sync. It models the disk from
-// what the layer did, not from what the disk did, so that a test sees what a
-// crash really leaves, and does not depend on syncs waiting for the disk.
-// Paths are host paths (as TranslatePlatformPath gives them); only what lies
-// inside the working folder is kept and put back.
+// What a power loss leaves of the working folder, for the fault disk
+// (files/disk/faultdisk.h): while a power-loss fault is armed, the fault
+// disk reports each change a call of the disk makes (a file's bytes, a
+// folder's names) and each sync, and this module keeps what the disk is sure to hold: a file's bytes as at its last
+// sync, a folder's names as at its last sync (everything as it was when the fault was armed until then), and every
+// change made since. When the fault fires, the working folder is put back to one state the disk may show after a power
+// loss. Either exactly what it is sure to hold (PowerLossStart), or a crash state drawn from a seed
+// (PowerLossStartStates), as a POSIX disk may keep it: each unsynced creation, removal and rename survives or not on
+// its own (a rename in both its folders at once); each 4 KiB page of a file shows its bytes after some number of the
+// unsynced writes and cuts that reached it, in their order, whatever the other pages show (a later write surviving
+// while an earlier one of another page is lost); the file's length is one it had since its last sync, bytes that no
+// surviving write reached reading as zeros. A sync bounds it: a synced file's bytes and a synced folder's names are
+// what they were at the sync. It models the disk from what the layer did, not from what the disk did, so that a test
+// sees what a crash really leaves, and does not depend on syncs waiting for the disk. Paths are host paths (as
+// TranslatePlatformPath gives them); only what lies inside the working folder is kept and put back.
 #pragma once
 
 #include <cstddef>

@@ -95,10 +95,6 @@ int StoreTrouble(int status, const char* kind, const char* name, std::size_t nam
     return status;
 }
 
-// Whether an add that gave 0 failed for the disk (a write-side call failed
-// since mark) rather than refusing the record.
-bool AddFailed(long mark) { return StoreFailedCalls() != mark; }
-
 // Whether an add that took nothing without a failed write met a failed read
 // of the store's files since the conversion began: the store may have
 // refused the record for what it could not read (an index), so the object
@@ -143,7 +139,7 @@ int ResolveUserStar(int32_t pid, ImportLookupContext* context, ObjectRecord* rec
     if (!store) return fail(kImportObjectNoStarStore);
     if (AddOrReplaceSupplementalStar(store.get(), &star) != 0)
         record->objectId = star.id;
-    else if (AddFailed(mark))
+    else if (StoreFailedSince(mark))
         return fail(kImportObjectStoreFailed);
     else if (RefusedAfterFailedRead())
         return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
@@ -180,7 +176,7 @@ int ResolveUserComet(int32_t id, ObjectRecord* record, ImportObjectTrouble* trou
         // Also a set already stored (-1) names the comet.
         if (AddSupplementalComet(store.get(), &comet) != 0)
             record->objectId = comet.cometId;
-        else if (AddFailed(mark))
+        else if (StoreFailedSince(mark))
             return fail(kImportObjectStoreFailed);
         else if (RefusedAfterFailedRead())
             return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);
@@ -219,7 +215,7 @@ int ResolveUserMinorPlanet(int32_t id, ObjectRecord* record, ImportObjectTrouble
         SupplementalMinorPlanetRecord added = set;
         if (AddSupplementalMinorPlanet(store.get(), &added, &count) != 0)
             record->objectId = added.objectId;
-        else if (AddFailed(mark))
+        else if (StoreFailedSince(mark))
             return fail(kImportObjectStoreFailed);
         else if (RefusedAfterFailedRead())
             return ReadTrouble(StoreReadFailureSince(g_readMark), trouble);

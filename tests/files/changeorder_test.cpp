@@ -1,6 +1,11 @@
 // The change layer's journal states and the disk-order rule its debug build
-// asserts: a step taken out of its order stops the program there.
+// asserts (a step taken out of its order stops the program there), and the
+// reset of what the layer keeps between its calls.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
 
 #include "files/change/changestate.h"
 #include "files/change/storechange.h"
@@ -14,6 +19,45 @@ using namespace change_internal;
 
 namespace {
 
+class LayerStateTest : public UserStoreTest {};
+
+TEST_F(LayerStateTest, AResetForgetsEverythingTheLayerFoundOfTheFolder) {
+    // A journal rolled back at the first open of the folder, without the
+    // sweep, leaves the folders it named for the sweep; a write in a change
+    // leaves the steps' caches; a path whose ".." leads elsewhere than its
+    // words leaves why no journal can name it.
+    ASSERT_TRUE(WriteFileBytes("user/a.bin", "0123456789"));
+    const StoreJournalStep gone{kJournalFileAbsent, "user/gone.bin", {}, 0, {}};
+    ASSERT_TRUE(WriteFileBytes(kStoreJournalPath, StoreJournalBytes(StoreJournalHeadHere(), {gone})));
+    StoreChangeForgetFolder();
+    StoreChangeCheckFolder();
+    EXPECT_EQ(Layer().recovery.journalFolders, std::set<std::string>{"user"}) << StoreRecoveryProblem();
+    {
+        StoreChange change;
+        ASSERT_TRUE(change.Begun());
+        StoreStream file = StoreOpen("user/a.bin", "r+b");
+        ASSERT_TRUE(file && StoreWriteAt(file.get(), 2, "ab", 2));
+        ASSERT_EQ(StoreClose(file), 1);
+        ASSERT_TRUE(change.Commit());
+    }
+    std::string relative;
+    EXPECT_EQ(PlaceOf("nofolder/../user/a.bin", &relative), Place::kUnnamable);
+    const auto anyLastWrite = [] {
+        const auto& last = Layer().steps.lastWrites;
+        return std::any_of(last.begin(), last.end(), [](const LastWrite& w) { return !w.records.empty(); });
+    };
+    EXPECT_FALSE(Layer().unnamable.empty());
+    EXPECT_FALSE(Layer().steps.knownPaths.empty());
+    EXPECT_TRUE(anyLastWrite());
+
+    StoreChangeForgetFolder();
+    EXPECT_TRUE(Layer().recovery.journalFolders.empty());
+    EXPECT_TRUE(Layer().unnamable.empty());
+    EXPECT_TRUE(Layer().steps.knownPaths.empty());
+    EXPECT_FALSE(anyLastWrite());
+    EXPECT_TRUE(Layer().unsaid.empty());
+}
+
 TEST(JournalStateTest, MovesTheDiskOrderAllows) {
     using S = JournalState;
     struct Row {
@@ -22,22 +66,22 @@ TEST(JournalStateTest, MovesTheDiskOrderAllows) {
         bool allowed;
     };
     const Row rows[] = {
-        {S::kAbsent, S::kNameUnsynced, true},         // made: first blocks synced, then named
-        {S::kNameUnsynced, S::kDurable, true},        // its name synced
-        {S::kNameUnsynced, S::kNothingSynced, true},  // more blocks before the name's sync
-        {S::kNothingSynced, S::kNameUnsynced, true},  // those blocks synced
-        {S::kDurable, S::kBlocksUnsynced, true},      // more blocks
-        {S::kBlocksUnsynced, S::kDurable, true},      // synced
-        {S::kDurable, S::kSettled, true},             // a commit's files synced
-        {S::kNothingSynced, S::kSettled, true},       // a rollback's files put back and synced
-        {S::kBlocksUnsynced, S::kFailed, true},       // a write failed
-        {S::kAbsent, S::kDurable, false},             // named with no first block on the disk
-        {S::kAbsent, S::kBlocksUnsynced, false},      // blocks appended to no journal
-        {S::kNothingSynced, S::kDurable, false},      // durable without its blocks' sync
-        {S::kDurable, S::kNameUnsynced, false},       // a synced name does not go back
-        {S::kSettled, S::kFailed, false},             // nothing is written after the commit point
-        {S::kFailed, S::kDurable, false},             // a failed journal takes no more steps
-        {S::kDurable, S::kAbsent, false},             // only a new journal is absent
+        {S::kAbsent, S::kNameUnsynced, true},                 // made: first blocks synced, then named
+        {S::kNameUnsynced, S::kDurable, true},                // its name synced
+        {S::kNameUnsynced, S::kNameAndBlocksUnsynced, true},  // more blocks before the name's sync
+        {S::kNameAndBlocksUnsynced, S::kNameUnsynced, true},  // those blocks synced
+        {S::kDurable, S::kBlocksUnsynced, true},              // more blocks
+        {S::kBlocksUnsynced, S::kDurable, true},              // synced
+        {S::kDurable, S::kSettled, true},                     // a commit's files synced
+        {S::kNameAndBlocksUnsynced, S::kSettled, true},       // a rollback's files put back and synced
+        {S::kBlocksUnsynced, S::kFailed, true},               // a write failed
+        {S::kAbsent, S::kDurable, false},                     // named with no first block on the disk
+        {S::kAbsent, S::kBlocksUnsynced, false},              // blocks appended to no journal
+        {S::kNameAndBlocksUnsynced, S::kDurable, false},      // durable without its blocks' sync
+        {S::kDurable, S::kNameUnsynced, false},               // a synced name does not go back
+        {S::kSettled, S::kFailed, false},                     // nothing is written after the commit point
+        {S::kFailed, S::kDurable, false},                     // a failed journal takes no more steps
+        {S::kDurable, S::kAbsent, false},                     // only a new journal is absent
     };
     for (const Row& row : rows)
         EXPECT_EQ(JournalMoveAllowed(row.from, row.to), row.allowed)

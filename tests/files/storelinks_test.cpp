@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/change/changesteps.h"
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"

@@ -1,7 +1,8 @@
 // Every include of the program's sources, quoted or bracketed, respects the
 // floor table in "floors.txt": a file includes only from its own floor or
-// below, or through an exception row. Tools never include the tests, and
-// only the tests and the folders a support row names include its modules. Every
+// below, or through an exception row. Tools never include the tests, only
+// the tests and the folders a support row names include its modules, and only
+// the files a door row names, tests or not, include its modules. Every
 // source of the tree is read, so a folder that the table does not name fails
 // with each of its files.
 #include <gtest/gtest.h>
@@ -20,12 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ferrimo::test::DoorOf;
 using ferrimo::test::FloorOf;
 using ferrimo::test::FloorTable;
 using ferrimo::test::InAny;
 using ferrimo::test::IsExcepted;
 using ferrimo::test::Join;
-using ferrimo::test::MayUseSupport;
+using ferrimo::test::MayUse;
 using ferrimo::test::ReadFloorTable;
 using ferrimo::test::SupportOf;
 using ferrimo::test::SupportRow;
@@ -49,9 +51,9 @@ std::vector<std::string> ProjectFolders(const FloorTable& table) {
 void CheckFile(const FloorTable& table, const fs::path& root, const fs::path& file, std::vector<std::string>& out) {
     std::string from = fs::relative(file, root).generic_string();
     bool isTool = InAny(table.tools, from);
-    if (InAny(table.tests, from)) return;
+    const bool isTest = InAny(table.tests, from);
     int fromFloor = FloorOf(table, from);
-    if (!isTool && fromFloor < 0) {
+    if (!isTest && !isTool && fromFloor < 0) {
         out.push_back(from + ": folder not in floors.txt");
         return;
     }
@@ -68,11 +70,16 @@ void CheckFile(const FloorTable& table, const fs::path& root, const fs::path& fi
         if (!quoted && !std::binary_search(project.begin(), project.end(), TopFolder(to))) continue;
         std::string where = from + ":" + std::to_string(number) + ": includes " +
                             (quoted ? "\"" + to + "\"" : "<" + to + ">");
+        if (const SupportRow* door = DoorOf(table, to); door && !MayUse(*door, from)) {
+            out.push_back(where + " (a door that only the files its row names go through)");
+            continue;
+        }
+        if (isTest) continue;
         if (InAny(table.tests, to)) {
             out.push_back(where + " (product code never includes the tests)");
             continue;
         }
-        if (const SupportRow* support = SupportOf(table, to); support && !MayUseSupport(*support, from)) {
+        if (const SupportRow* support = SupportOf(table, to); support && !MayUse(*support, from)) {
             out.push_back(where + " (test support, which the program is built without)");
             continue;
         }
@@ -220,6 +227,43 @@ TEST(Floors, OnlyTheTestsAndTheNamedFoldersIncludeTestSupport) {
     ASSERT_EQ(table.support.size(), 1u);
     EXPECT_EQ(table.support[0].modules, std::vector<std::string>{"low/a"});
     EXPECT_EQ(table.support[0].users, std::vector<std::string>{"bench"});
+}
+
+TEST(Floors, OnlyTheFilesADoorNamesIncludeIt) {
+    // The disk stands on the low floor and only the change layer above, its
+    // own folder's named module and one test include it: a store beside the
+    // change layer, another module of its folder, another test and a tool
+    // fail, as does a malformed row.
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt")
+        << "floor low: low\nfloor high: high\n"
+           "door low/disk for high/change low/fake tests/disk_test : the one door\n"
+           "tools: tools\ntests: tests\n";
+    for (const char* d : {"low", "high/change", "high/store", "tools", "tests"}) fs::create_directories(dir.path() / d);
+    std::ofstream(dir.path() / "low/disk.cpp") << "#include \"low/disk.h\"\n";
+    std::ofstream(dir.path() / "low/fake.cpp") << "#include \"low/disk.h\"\n";
+    std::ofstream(dir.path() / "low/lock.cpp") << "#include \"low/disk.h\"\n#include \"low/diskette.h\"\n";
+    std::ofstream(dir.path() / "high/change/calls.cpp") << "#include \"low/disk.h\"\n";
+    std::ofstream(dir.path() / "high/store/store.cpp") << "#include \"high/change/face.h\"\n#include <low/disk.h>\n";
+    std::ofstream(dir.path() / "tools/t.cpp") << "#include \"low/disk.h\"\n";
+    std::ofstream(dir.path() / "tests/disk_test.cpp") << "#include \"low/disk.h\"\n";
+    std::ofstream(dir.path() / "tests/store_test.cpp") << "#include \"low/disk.h\"\n#include \"high/store/store.h\"\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    auto found = CheckTree(table, dir.path());
+    std::vector<std::string> expected = {
+        "high/store/store.cpp:2: includes <low/disk.h> (a door that only the files its row names go through)",
+        "low/lock.cpp:1: includes \"low/disk.h\" (a door that only the files its row names go through)",
+        "tests/store_test.cpp:1: includes \"low/disk.h\" (a door that only the files its row names go through)",
+        "tools/t.cpp:1: includes \"low/disk.h\" (a door that only the files its row names go through)",
+    };
+    EXPECT_EQ(found, expected);
+
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\ndoor low/disk high : no for\n"
+                                                "door low/disk for high :\ntools: tools\ntests: tests\n";
+    table = ReadFloorTable(dir.path() / "floors.txt");
+    EXPECT_EQ(table.errors, (std::vector<std::string>{"floors.txt:2: bad door row", "floors.txt:3: bad door row"}));
+    EXPECT_TRUE(table.doors.empty());
 }
 
 TEST(Floors, ABracketedIncludeOfTheTreeIsCheckedAsAQuotedOne) {

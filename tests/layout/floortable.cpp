@@ -55,15 +55,18 @@ FloorTable ReadFloorTable(const std::filesystem::path& file) {
             } else {
                 table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad circle row");
             }
-        } else if (line.rfind("support ", 0) == 0 && colon != std::string::npos) {
-            const auto w = Words(line.substr(8, colon - 8));
+        } else if ((line.rfind("support ", 0) == 0 || line.rfind("door ", 0) == 0) && colon != std::string::npos) {
+            const bool door = line[0] == 'd';
+            const std::size_t from = door ? 5 : 8;
+            const auto w = Words(line.substr(from, colon - from));
             const auto split = std::find(w.begin(), w.end(), "for");
             SupportRow row{{w.begin(), split}, {split == w.end() ? split : split + 1, w.end()}};
             if (!row.modules.empty() && !row.users.empty() && split != w.end() &&
                 !Trim(line.substr(colon + 1)).empty()) {
-                table.support.push_back(std::move(row));
+                (door ? table.doors : table.support).push_back(std::move(row));
             } else {
-                table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad support row");
+                table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad " + (door ? "door" : "support") +
+                                       " row");
             }
         } else if (line.rfind("tools:", 0) == 0) {
             table.tools = Words(line.substr(6));
@@ -104,13 +107,21 @@ bool IsExcepted(const FloorTable& table, const std::string& from, const std::str
                        [&](const auto& row) { return HasPrefix(from, row.first) && HasPrefix(to, row.second); });
 }
 
-const SupportRow* SupportOf(const FloorTable& table, const std::string& path) {
-    for (const SupportRow& row : table.support)
+namespace {
+
+const SupportRow* RowOf(const std::vector<SupportRow>& rows, const std::string& path) {
+    for (const SupportRow& row : rows)
         if (InAny(row.modules, path)) return &row;
     return nullptr;
 }
 
-bool MayUseSupport(const SupportRow& row, const std::string& from) {
+}  // namespace
+
+const SupportRow* SupportOf(const FloorTable& table, const std::string& path) { return RowOf(table.support, path); }
+
+const SupportRow* DoorOf(const FloorTable& table, const std::string& path) { return RowOf(table.doors, path); }
+
+bool MayUse(const SupportRow& row, const std::string& from) {
     return InAny(row.modules, from) || InAny(row.users, from);
 }
 

@@ -1,7 +1,8 @@
 // The floor table of "floors.txt", read for the layout tests: the floor of
 // every program folder (by its longest path prefix), the exception rows, and
 // the folders outside the program (tools, tests), the circles of files
-// allowed to stand, and the test support the program is built without.
+// allowed to stand, the test support the program is built without, and the
+// doors: modules that only the files a row names may include or call.
 #pragma once
 
 #include <filesystem>
@@ -19,9 +20,10 @@ struct AllowedCircle {
     std::string reason;
 };
 
-// Modules the program is built without (test support): only the tests, the
-// users' folders and the modules of the row itself include them or use what
-// they define.
+// Modules that only the users' folders and modules and the modules of the
+// row itself include or use what they define. A support row (test support,
+// which the program is built without) lets every test in too; a door row
+// checks the tests as it checks the program.
 struct SupportRow {
     std::vector<std::string> modules;
     std::vector<std::string> users;
@@ -32,6 +34,7 @@ struct FloorTable {
     std::vector<std::pair<std::string, std::string>> allowed;  // from prefix -> to prefix
     std::vector<AllowedCircle> circles;
     std::vector<SupportRow> support;
+    std::vector<SupportRow> doors;
     std::vector<std::string> tools;
     std::vector<std::string> tests;
     std::vector<std::string> errors;  // lines that did not parse
@@ -53,10 +56,13 @@ bool IsExcepted(const FloorTable& table, const std::string& from, const std::str
 
 // The support row whose modules hold path, or null when path is none of them.
 const SupportRow* SupportOf(const FloorTable& table, const std::string& path);
+// The same for the door rows.
+const SupportRow* DoorOf(const FloorTable& table, const std::string& path);
 
-// Whether from may include or use the test support of row: a module of it, or
-// a file of its users' folders (the tests always may).
-bool MayUseSupport(const SupportRow& row, const std::string& from);
+// Whether from may include or use the modules of row: a module of it, or a
+// file of its users' folders and modules (the tests always may use test
+// support: the checks of support rows pass over them).
+bool MayUse(const SupportRow& row, const std::string& from);
 
 // The lines, each ended by a newline (for failure messages).
 std::string Join(const std::vector<std::string>& lines);

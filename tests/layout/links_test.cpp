@@ -8,7 +8,8 @@
 // higher floor defines fails unless an exception row allows it; an object
 // whose source stands on no floor fails whatever it calls, and so does a use
 // of what a module of test support defines (the program is built without it)
-// from any module outside its row. Symbols that many objects may define (inline functions and templates from headers,
+// from any module outside its row, and of what a door's module defines from
+// any module its row does not name. Symbols that many objects may define (inline functions and templates from headers,
 // weak symbols) belong to no object: the include check covers their headers. The same reading finds the circles of
 // files: files that call one another round, on one floor or not, which only the rows "circle" of the table let stand.
 #include <gtest/gtest.h>
@@ -31,11 +32,12 @@
 
 namespace {
 
+using ferrimo::test::DoorOf;
 using ferrimo::test::FloorOf;
 using ferrimo::test::FloorTable;
 using ferrimo::test::IsExcepted;
 using ferrimo::test::Join;
-using ferrimo::test::MayUseSupport;
+using ferrimo::test::MayUse;
 using ferrimo::test::ReadFloorTable;
 using ferrimo::test::SupportOf;
 
@@ -108,7 +110,12 @@ std::vector<std::string> CheckLinks(const FloorTable& table, const std::map<std:
             auto found = definers.find(name);
             if (found == definers.end()) continue;
             for (const auto& definer : found->second) {
-                if (const auto* support = SupportOf(table, definer); support && !MayUseSupport(*support, source)) {
+                if (const auto* door = DoorOf(table, definer); door && !MayUse(*door, source)) {
+                    out.push_back(source + ": uses " + Demangled(name) + ", defined in " + definer +
+                                  " (a door that only the files its row names go through)");
+                    continue;
+                }
+                if (const auto* support = SupportOf(table, definer); support && !MayUse(*support, source)) {
                     out.push_back(source + ": uses " + Demangled(name) + ", defined in " + definer +
                                   " (test support, which the program is built without)");
                     continue;
@@ -354,12 +361,14 @@ TEST(Links, AUseOfASymbolOfAHigherFloorIsFoundUnlessARowAllowsIt) {
     EXPECT_EQ(CheckLinks(table, objects), expected);
 }
 
-TEST(Links, AUseOfTestSupportIsFoundOutsideItsOwnModules) {
+TEST(Links, AUseOfTestSupportOrOfADoorIsFoundOutsideItsRow) {
     // The support modules stand on the low floor; the objects read are the
-    // program's and the support's (the tests' and the bench's are not).
+    // program's and the support's (the tests' and the bench's are not). The
+    // disk is a door that only the fake and the change layer go through.
     ferrimo::test::TempWorkDir dir;
     std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\n"
                                                 "support low/fake low/model for bench : the test double\n"
+                                                "door low/disk for low/fake high/change : the one door\n"
                                                 "tools: tools bench\ntests: tests\n";
     FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
     ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
@@ -368,7 +377,9 @@ TEST(Links, AUseOfTestSupportIsFoundOutsideItsOwnModules) {
     objects["low/fake.cpp"] = {{"_Z4Armsv"}, {"_Z4Diskv", "_Z4Losev"}};
     objects["low/model.cpp"] = {{"_Z4Losev"}, {}};
     objects["high/store.cpp"] = {{}, {"_Z4Diskv", "_Z4Losev"}};
+    objects["high/change/calls.cpp"] = {{}, {"_Z4Diskv"}};
     const std::vector<std::string> expected = {
+        "high/store.cpp: uses Disk(), defined in low/disk.cpp (a door that only the files its row names go through)",
         "high/store.cpp: uses Lose(), defined in low/model.cpp (test support, which the program is built without)",
         "low/disk.cpp: uses Arms(), defined in low/fake.cpp (test support, which the program is built without)",
     };

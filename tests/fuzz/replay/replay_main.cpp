@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
