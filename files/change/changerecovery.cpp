@@ -57,14 +57,12 @@ namespace change_internal {
 // The first refused journal kept in the working folder, or "".
 std::string FindKeptJournal() {
     std::string found;
-    DIR* dir = opendir(".");
-    if (!dir) return found;
     const std::string prefix = std::string(kStoreJournalPath) + ".bad";
-    while (const struct dirent* item = readdir(dir)) {
-        const std::string name = item->d_name;
+    DiskWalkFolder(kDiskHere, ".", true, [&](const char* item) {
+        const std::string name = item;
         if (name.rfind(prefix, 0) == 0 && (found.empty() || name < found)) found = name;
-    }
-    closedir(dir);
+        return true;
+    });
     return found;
 }
 
@@ -154,10 +152,10 @@ struct LeftJournal {
 std::string ReadLeftJournal(LeftJournal* left) {
     std::string problem;
     errno = 0;
-    left->stream = OpenThrough(kStoreJournalPath, "rb", true, PlatformFopen);
+    left->stream = OpenThrough(kStoreJournalPath, "rb", true, DiskOpenStream);
     const int openError = errno;
     struct stat st;
-    if (!left->stream || fstat(fileno(left->stream.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!left->stream || DiskLookOpen(left->stream.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         problem = std::string("it cannot be read: ") +
                   PlatformFileErrorText(openError ? openError : kPlatformNotPlainFile);
     } else {
@@ -363,25 +361,18 @@ void SweepTemporaries(FolderWalk* walk, const std::set<std::string>& journalFold
         std::string name, host;
         if (backup.empty() || walk->Parent(backup, &parent, &name, &host) != kWalkFound || !IsBackupFolderName(name))
             continue;
-        Descriptor at(openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor at(DiskOpenRead(parent.fd, name.c_str(), true));
         if (at.fd < 0) continue;
         std::vector<std::string> parts;
-        {
-            const int copy = dup(at.fd);
-            DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
-            if (!dir) {
-                if (copy >= 0) close(copy);
-                continue;
-            }
-            while (const struct dirent* item = readdir(dir)) {
-                const std::string entry = item->d_name;
-                struct stat st;
-                if (entry.ends_with(".partial") && entry.size() > 8 &&
-                    fstatat(at.fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-                    parts.push_back(entry);
-            }
-            closedir(dir);
-        }
+        const int walked = DiskWalk(at.fd, [&](const char* item) {
+            const std::string entry = item;
+            struct stat st;
+            if (entry.ends_with(".partial") && entry.size() > 8 && DiskLook(at.fd, item, &st) == 0 &&
+                S_ISDIR(st.st_mode))
+                parts.push_back(entry);
+            return true;
+        });
+        if (!walked) continue;
         for (const std::string& part : parts)
             ++(RemoveTree((backup + "/" + part).c_str(), RemoveThrough, StoreRemoveFolder) ? *removed : *kept);
     }

@@ -1,10 +1,6 @@
 // Recovery's putting back of a journal: see files/change/recoveryapply.h.
 #include "files/change/recoveryapply.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -129,21 +125,13 @@ int FolderRestorer::RemoveUnlisted(const StoreJournalStep& s) {
 
 bool FolderRestorer::Unlisted(int folder, const std::set<std::string, std::less<>>& names,
                               std::vector<std::string>* out) {
-    const int fd = dup(folder);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    rewinddir(dir);
-    while (const struct dirent* item = readdir(dir)) {
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0 ||
-            names.count(PlatformFoldedName(item->d_name)))
-            continue;
+    const int walked = DiskWalk(folder, [&](const char* name) {
         struct stat st;
-        if (FolderWalk::Look(folder, item->d_name, &st) && !S_ISDIR(st.st_mode)) out->push_back(item->d_name);
-    }
-    closedir(dir);
+        if (!names.count(PlatformFoldedName(name)) && FolderWalk::Look(folder, name, &st) && !S_ISDIR(st.st_mode))
+            out->push_back(name);
+        return true;
+    });
+    if (!walked) return false;
     std::sort(out->begin(), out->end());
     return true;
 }
@@ -196,7 +184,7 @@ int FolderRestorer::MakeAsideFolder() {
                                        : std::string(kStoreRecoveredFolder) + "-" + std::to_string(n);
         struct stat st;
         std::string why;
-        if (fstatat(root, top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        if (DiskLook(root, top.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
             why = std::string(DiskKindOf(st.st_mode));
         } else {
             errno = 0;
@@ -204,22 +192,21 @@ int FolderRestorer::MakeAsideFolder() {
                 asideProblem_ = top + " cannot be made (" + std::strerror(errno ? errno : EIO) + ")";
                 return 0;
             }
-            Descriptor folder(openat(root, top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Descriptor folder(DiskOpenRead(root, top.c_str(), true));
             char stamp[32];
             const std::time_t now = std::time(nullptr);
             struct tm local {};
             localtime_r(&now, &local);
             std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
             std::string leaf = stamp;
-            for (int k = 2;
-                 folder.fd >= 0 && fstatat(folder.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && k < 1000; ++k)
+            for (int k = 2; folder.fd >= 0 && DiskLook(folder.fd, leaf.c_str(), &st) == 0 && k < 1000; ++k)
                 leaf = std::string(stamp) + "-" + std::to_string(k);
             const std::string host = top + "/" + leaf;
             errno = 0;
             if (folder.fd >= 0 && StoreMakeFolderAt(folder.fd, leaf.c_str(), host.c_str())) {
-                Descriptor made(openat(folder.fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                Descriptor made(DiskOpenRead(folder.fd, leaf.c_str(), true));
                 if (made.fd < 0) return 0;
-                named_.emplace(".", Descriptor(dup(root)));
+                named_.emplace(".", Descriptor(DiskDuplicate(root)));
                 named_.emplace(top, std::move(folder));
                 // The working folder gained top (when new) and top the
                 // leaf: both synced before a file moves in (MoveAside).
@@ -245,7 +232,7 @@ int FolderRestorer::MoveAside(const Descriptor& from, const std::string& fromHos
     const std::string path = relative == "." ? name : relative + "/" + name;
     // The folders of relative below it (none for the working folder's own
     // names).
-    Descriptor at(dup(aside_.fd));
+    Descriptor at(DiskDuplicate(aside_.fd));
     std::string host = asideName_;
     std::size_t next = relative == "." ? relative.size() + 1 : 0;
     while (at.fd >= 0 && next <= relative.size()) {
@@ -254,10 +241,10 @@ int FolderRestorer::MoveAside(const Descriptor& from, const std::string& fromHos
         const std::string part = relative.substr(next, slash - next);
         next = slash + 1;
         if (!StoreMakeFolderAt(at.fd, part.c_str(), (host + "/" + part).c_str())) return 0;
-        named_.emplace(host, Descriptor(dup(at.fd)));
+        named_.emplace(host, Descriptor(DiskDuplicate(at.fd)));
         if (asideMade_.insert(host + "/" + part).second) asideUnsynced_.insert(host);
         host += "/" + part;
-        at = Descriptor(openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        at = Descriptor(DiskOpenRead(at.fd, part.c_str(), true));
     }
     if (at.fd < 0) return 0;
     struct stat st;
@@ -274,7 +261,7 @@ int FolderRestorer::MoveAside(const Descriptor& from, const std::string& fromHos
         return 0;
     }
     Named(from, fromHost + "/.");
-    named_.emplace(host, Descriptor(dup(at.fd)));
+    named_.emplace(host, Descriptor(DiskDuplicate(at.fd)));
     errno = 0;
     if (!StoreRenameAt(from.fd, name.c_str(), at.fd, name.c_str(), path.c_str())) {
         // A folder on another disk (reached through a link the journal
@@ -330,20 +317,9 @@ void FolderRestorer::Close(const std::string& path) {
 }
 
 bool FolderRestorer::Empty(int folder, const std::string& name) {
-    const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
     bool empty = true;
-    while (const struct dirent* item = readdir(dir))
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    closedir(dir);
-    return empty;
+    const int walked = DiskWalkFolder(folder, name.c_str(), false, [&empty](const char*) { return empty = false; });
+    return walked && empty;
 }
 
 }  // namespace change_internal

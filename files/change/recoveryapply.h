@@ -152,7 +152,7 @@ private:
     void Named(const Descriptor& folder, const std::string& host) {
         const std::string hostFolder = FolderOf(host);
         if (named_.count(hostFolder)) return;
-        named_.emplace(hostFolder, Descriptor(dup(folder.fd)));
+        named_.emplace(hostFolder, Descriptor(DiskDuplicate(folder.fd)));
     }
 
     static bool Empty(int folder, const std::string& name);

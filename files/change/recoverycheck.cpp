@@ -1,9 +1,6 @@
 // Recovery's check of a journal: see files/change/recoverycheck.h.
 #include "files/change/recoverycheck.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -34,15 +31,15 @@ bool SameContent(int folder, const std::string& name, const StoreJournalStep& le
             kept[i] = true;
         }
     }
-    Descriptor file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor file(DiskOpenRead(folder, name.c_str(), false));
     if (file.fd < 0) return false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (kept[i]) continue;
         // A run of bytes the journal does not hold, read whole.
         std::size_t end = i;
         while (end < bytes.size() && !kept[end]) ++end;
-        const ssize_t got = pread(file.fd, bytes.data() + i, end - i, from + static_cast<int64_t>(i));
-        if (got != static_cast<ssize_t>(end - i)) return false;
+        const std::size_t got = DiskReadAt(file.fd, from + static_cast<int64_t>(i), bytes.data() + i, end - i);
+        if (got != end - i) return false;
         i = end - 1;
     }
     return StoreJournalContentCheck(bytes) == length.check;

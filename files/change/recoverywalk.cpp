@@ -1,10 +1,6 @@
 // Recovery's walk of a path: see files/change/recoverywalk.h.
 #include "files/change/recoverywalk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +10,7 @@
 namespace change_internal {
 
 FolderWalk::FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* refusal) : refusal_(refusal) {
-    root_ = Descriptor(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    root_ = Descriptor(DiskOpenRead(kDiskHere, ".", true, true));
     for (const StoreJournalStep& s : steps)
         if (s.kind == kJournalLink) {
             StoreFolderId id;
@@ -25,7 +21,7 @@ FolderWalk::FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* 
 }
 
 int FolderWalk::Parent(const std::string& path, Descriptor* folder, std::string* name, std::string* host) {
-    Descriptor at(dup(root_.fd));
+    Descriptor at(DiskDuplicate(root_.fd));
     if (at.fd < 0) return kWalkMissing;
     std::string hostPath;
     std::size_t from = 0;
@@ -42,11 +38,11 @@ int FolderWalk::Parent(const std::string& path, Descriptor* folder, std::string*
             if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
             if (LinkText(at.fd, found) != link->second.first)
                 return Refuse(path.substr(0, slash), "a link whose text changed since it was recorded");
-            next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            next = Descriptor(DiskOpenRead(at.fd, found.c_str(), true, true));
             if (next.fd < 0 || !(ReadFolderIdOf(next.fd) == link->second.second))
                 return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
         } else if (S_ISDIR(st.st_mode)) {
-            next = Descriptor(openat(at.fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            next = Descriptor(DiskOpenRead(at.fd, found.c_str(), true));
             if (next.fd < 0) return kWalkMissing;
         } else {
             return kWalkMissing;
@@ -70,7 +66,7 @@ int FolderWalk::Folder(const std::string& path, Descriptor* folder, std::string*
 
 void FolderWalk::Named(int folder, const std::string& name, bool there) {
     struct stat st;
-    if (fstat(folder, &st) != 0) return;
+    if (DiskLookOpen(folder, &st) != 0) return;
     auto it = listed_.find({st.st_dev, st.st_ino});
     if (it == listed_.end()) return;
     auto& spellings = it->second[PlatformFoldedName(name)];
@@ -81,10 +77,8 @@ void FolderWalk::Named(int folder, const std::string& name, bool there) {
 }
 
 std::string FolderWalk::LinkText(int folder, const std::string& name) {
-    std::string text(kMaxPath + 1, '\0');
-    const ssize_t got = readlinkat(folder, name.c_str(), text.data(), text.size());
-    if (got <= 0 || static_cast<std::size_t>(got) > kMaxPath) return {};
-    text.resize(static_cast<std::size_t>(got));
+    std::string text;
+    DiskLinkText(folder, name.c_str(), kMaxPath, &text);
     return text;
 }
 
@@ -95,21 +89,16 @@ bool FolderWalk::Find(int folder, const std::string& part, std::string* found, s
     }
     if (errno != ENOENT) return false;
     struct stat self;
-    if (fstat(folder, &self) != 0) return false;
+    if (DiskLookOpen(folder, &self) != 0) return false;
     auto it = listed_.find({self.st_dev, self.st_ino});
     if (it == listed_.end()) {
         Folded names;
-        const int copy = dup(folder);
-        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
-        if (!dir) {
-            if (copy >= 0) close(copy);
+        // A folder read only in part is no list of its names: nothing kept.
+        if (!DiskWalk(folder, [&names](const char* name) {
+                names[PlatformFoldedName(name)].insert(name);
+                return true;
+            }))
             return false;
-        }
-        rewinddir(dir);
-        while (const struct dirent* item = readdir(dir))
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
-                names[PlatformFoldedName(item->d_name)].insert(item->d_name);
-        closedir(dir);
         it = listed_.emplace(std::make_pair(self.st_dev, self.st_ino), std::move(names)).first;
     }
     const auto spellings = it->second.find(PlatformFoldedName(part));

@@ -3,9 +3,7 @@
 // the journal did not record.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <map>
@@ -16,6 +14,7 @@
 
 #include "files/change/changestate.h"
 #include "files/change/folderid.h"
+#include "files/disk/disk.h"
 
 namespace change_internal {
 
@@ -37,14 +36,12 @@ struct Descriptor {
     Descriptor(Descriptor&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
     Descriptor& operator=(Descriptor&& o) noexcept {
         if (this != &o) {
-            if (fd >= 0) close(fd);
+            DiskCloseDescriptor(fd);
             fd = std::exchange(o.fd, -1);
         }
         return *this;
     }
-    ~Descriptor() {
-        if (fd >= 0) close(fd);
-    }
+    ~Descriptor() { DiskCloseDescriptor(fd); }
 };
 
 enum Walked { kWalkRefused = -1, kWalkMissing = 0, kWalkFound = 1 };
@@ -69,7 +66,7 @@ public:
     // The name (as Parent gives it) in the open folder, without following
     // it: false when it is not there.
     static bool Look(int folder, const std::string& name, struct stat* st) {
-        return fstatat(folder, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+        return DiskLook(folder, name.c_str(), st) == 0;
     }
 
     // The restorer made or removed a name in the folder.
