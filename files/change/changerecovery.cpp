@@ -139,6 +139,9 @@ struct LeftJournal {
     int64_t time = 0;  // its modification time before recovery began (ns)
     StoreJournalHead head;
     std::vector<StoreJournalStep> steps;
+    // The error of the disk that kept it from being read whole (EIO), or 0:
+    // such a journal is no damaged one, and stays for the next start.
+    int readError = 0;
     // Why it cannot be applied, the path that says why, and a folder's
     // identifier its files prove (why the folder's own is not used).
     std::string refusal, idProblem;
@@ -148,27 +151,50 @@ struct LeftJournal {
 // 1. Reads the journal block by block: no size in it is believed beyond
 // the file's length (a huge sparse file is read no further than its first
 // block). "" when it was read, else why it is damaged or cannot be read
-// (it is then closed).
+// (it is then closed; left->readError tells a failure of the disk).
 std::string ReadLeftJournal(LeftJournal* left) {
     std::string problem;
     errno = 0;
     left->stream = OpenThrough(kStoreJournalPath, "rb", true, DiskOpenStream);
     const int openError = errno;
     struct stat st;
-    if (!left->stream || DiskLookOpen(left->stream.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!left->stream && openError == EIO) {
+        left->readError = EIO;
+        problem = PlatformFileErrorText(EIO);
+    } else if (!left->stream || DiskLookOpen(left->stream.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         problem = std::string("it cannot be read: ") +
                   PlatformFileErrorText(openError ? openError : kPlatformNotPlainFile);
     } else {
         left->time = Nanoseconds(st.st_mtim);
         FILE* journal = left->stream.get();
-        const JournalSource read = [journal](int64_t offset, std::size_t size, std::string* out) {
+        // A read the disk failed is told from a block cut short: the blocks
+        // after it are not torn, only unread.
+        const JournalSource read = [journal, left](int64_t offset, std::size_t size, std::string* out) {
             out->resize(size);
-            return StoreReadPositioned(journal, offset, out->data(), size) == size;
+            bool failed = false;
+            errno = 0;
+            const bool whole = StoreReadPositioned(journal, offset, out->data(), size, &failed) == size;
+            if (failed && !left->readError) left->readError = errno ? errno : EIO;
+            return whole && !failed;
         };
         ReadJournal(read, static_cast<int64_t>(st.st_size), &left->steps, &problem, &left->head);
+        if (left->readError) problem = PlatformFileErrorText(left->readError);
     }
     if (!problem.empty()) left->stream.reset();
     return problem;
+}
+
+// A journal the disk failed to read: nothing is applied, and it stays for
+// the next start.
+int Unread(const std::string& why) {
+    Layer().recovery.problem = std::string(kStoreJournalPath) + " cannot be read (" + why + ")";
+    Layer().recovery.remedy.clear();
+    Layer().journal = Journal{};
+    Layer().journal.left = Journal::kNeedsRecovery;
+    g_journalFolders.clear();
+    AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
+                     " is kept for the next start\nJournal: " + Layer().recovery.problem + "\n");
+    return kStoreRecoveryFailed;
 }
 
 // 2. Checks the journal against the folder as it is now (Unusable): a
@@ -319,7 +345,7 @@ int RollBackLeftJournal() {
     if (!StoreOwnFileExists(kStoreJournalPath)) return NoJournalLeft();
     LeftJournal left;
     if (const std::string damaged = ReadLeftJournal(&left); !damaged.empty())
-        return KeepAside(damaged, true, false, {});
+        return left.readError ? Unread(damaged) : KeepAside(damaged, true, false, {});
     FolderWalk walk(left.steps, &left.refusal);
     if (const std::optional<int> refused = RefusedJournal(&left, &walk)) return *refused;
     const Applied applied = ApplyLeftJournal(&left, &walk);

@@ -158,7 +158,8 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size) {
     if (size == 0) return 1;
     errno = 0;
     if (DiskRead(file, buffer, size) == size) return 1;
-    if (std::ferror(file)) {
+    // A short read at the file's end sets no error.
+    if (std::ferror(file) || errno != 0) {
         ReadFailed("reading", PathOf(file), errno);
         std::clearerr(file);
     }

@@ -430,6 +430,118 @@ TEST_F(StoreChangeTest, RecoveryThatIsItselfInterruptedCanRunAgain) {
     }
 }
 
+// Every look, read and folder walk of a recovery failing in turn with an
+// I/O error (a walk half way through the folder's names), on a journal of
+// every kind of change and on one of a batch that filled a folder (whose
+// kept names recovery walks): the recovery rolls back, or fails and keeps
+// the journal where it was for the next start, which rolls back. The
+// journal is never set aside as damaged, and no file is lost or left.
+// Disabled: a failed look or walk is still taken for a missing name in
+// places (the journal set aside, a file the change made left in place).
+TEST_F(StoreChangeTest, DISABLED_ALookAReadOrAWalkThatFailsDuringRecoveryKeepsTheJournalForTheNextStart) {
+    struct Case {
+        const char* name;
+        void (*setup)();
+        int (*change)();
+    };
+    for (const Case& c :
+         {Case{"every kind", Store, ChangeEverything}, Case{"a folder filled", Filled, FillAFolderInABatch}}) {
+        auto fresh = [&] {
+            for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+            c.setup();
+            StoreChangeForgetFolder();
+            StoreFaultReset();
+        };
+        fresh();
+        const std::string before = Tree();
+        ASSERT_EQ(c.change(), 1);
+        const long calls = StoreFaultCalls();
+        // A crash during the commit's syncs: the journal is whole.
+        auto crashed = [&] {
+            fresh();
+            StoreFaultArm(calls - 3, kStoreFaultCrash, 0);
+            EXPECT_EQ(c.change(), 0);
+            StoreFaultReset();
+            StoreChangeForgetFolder();
+        };
+        crashed();
+        ASSERT_TRUE(fs::exists(kStoreJournalPath)) << c.name;
+        for (unsigned kind : {kStoreFaultLooks, kStoreFaultReads, kStoreFaultWalks}) {
+            int fired = 0;
+            for (long k = 1; k < 400; ++k) {
+                crashed();
+                StoreFaultArmRead(k, kind);
+                const int first = StoreRecover();
+                const bool failed = StoreFaultReadFired();
+                StoreFaultReset();
+                if (!failed) break;
+                ++fired;
+                const std::string at = std::string(c.name) + ", kind " + std::to_string(kind) +
+                                       ", k=" + std::to_string(k);
+                EXPECT_TRUE(first == kStoreRecoveryRolledBack || first == kStoreRecoveryFailed) << at << ": " << first;
+                EXPECT_FALSE(fs::exists(std::string(kStoreJournalPath) + ".bad")) << at;
+                if (first == kStoreRecoveryFailed) {
+                    EXPECT_TRUE(fs::exists(kStoreJournalPath)) << at;
+                    StoreChangeForgetFolder();
+                    EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << at;
+                }
+                EXPECT_FALSE(fs::exists(kStoreJournalPath)) << at;
+                EXPECT_EQ(Tree(), before) << at;
+            }
+            EXPECT_GT(fired, 0) << c.name << ", kind " << kind;
+        }
+    }
+}
+
+// The journal that the disk fails to read during recovery (its open, its
+// head, its first block): nothing is applied, the journal stays where it
+// is, said in the log, and the next start rolls the change back.
+TEST_F(StoreChangeTest, AJournalTheDiskFailsToReadIsKeptForTheNextStart) {
+    Store();
+    const std::string before = Tree();
+    for (long k = 1; k <= 3; ++k) {
+        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+        Store();
+        StoreChangeForgetFolder();
+        StoreFaultReset();
+        StoreFaultArm(30, kStoreFaultCrash, 0);  // during the commit's syncs: the journal is whole
+        EXPECT_EQ(ChangeEverything(), 0);
+        StoreFaultReset();
+        StoreChangeForgetFolder();
+        const std::string crashed = Tree();
+        StoreFaultArmRead(k, kStoreFaultReads);
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryFailed) << k;
+        EXPECT_TRUE(StoreFaultReadFired()) << k;
+        StoreFaultReset();
+        EXPECT_EQ(StoreRecoveryProblem(), std::string(kStoreJournalPath) + " cannot be read (Input/output error)");
+        EXPECT_EQ(Tree(), crashed) << k;
+        EXPECT_FALSE(fs::exists(std::string(kStoreJournalPath) + ".bad")) << k;
+        StoreChangeForgetFolder();
+        EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << k;
+        EXPECT_EQ(Tree(), before) << k;
+    }
+}
+
+// A store's file that the disk fails to read: the read says so, with the
+// file and the system's reason, and is no "not found"; the file is as it
+// was, and the next read has it whole.
+TEST_F(StoreChangeTest, AStoreReadThatFailsIsAFailedReadAndLosesNothing) {
+    WriteFileBytes("user.bin", "the store's bytes");
+    for (long k : {1, 2}) {  // its open, then its read
+        const long mark = StoreReadFailedCalls();
+        StoreFaultArmRead(k, kStoreFaultReads);
+        std::string bytes;
+        EXPECT_EQ(StoreReadFile("user.bin", &bytes), 0) << k;
+        EXPECT_TRUE(StoreFaultReadFired()) << k;
+        StoreFaultReset();
+        EXPECT_EQ(StoreReadFailedCalls(), mark + 1) << k;
+        EXPECT_NE(StoreReadFailureSince(mark).find("Input/output error"), std::string::npos)
+            << StoreReadFailureSince(mark);
+        EXPECT_EQ(StoreReadFile("user.bin", &bytes), 1);
+        EXPECT_EQ(bytes, "the store's bytes");
+    }
+}
+
 TEST_F(StoreChangeTest, TheFirstOpenOfAWorkingFolderRollsBackItsJournal) {
     Store();
     const std::string before = Tree();

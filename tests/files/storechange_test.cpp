@@ -120,25 +120,6 @@ int ChangeInABatch() {
     return StoreEndBatch() && ok ? 1 : 0;
 }
 
-int FillAFolderInABatch() {
-    if (!StoreBeginBatch()) return 0;
-    int ok = 0;
-    {
-        StoreChange change;
-        ok = change.Begun();
-        for (int i = 0; ok && i < 5; ++i)
-            ok = StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1);
-        ok = ok && StoreRename("user/many/renamed.bin", "user/many/moved.bin") &&
-             StoreReplaceWith("user/many/renamed.bin", "again", 5) && StoreReplaceWith("user/many/kept.bin", "k2", 2) &&
-             StoreChangeKeepOwn("user/many/own.bin");
-        StoreStream own(ok ? StoreOpenAsSpelled("user/many/own.bin", "w+b") : nullptr);
-        ok = ok && own && StoreWriteHere(own.get(), "own", 3);
-        own.reset();
-        ok = ok && change.Commit();
-    }
-    return StoreEndBatch() && ok ? 1 : 0;
-}
-
 // The fault table of the change itself, one test per operation and mode.
 std::vector<ferrimo::test::StoreOpCase> ChangeCases() {
     ferrimo::test::StoreOpCase every{"change every kind of file", Store, ChangeEverything, Tree};
