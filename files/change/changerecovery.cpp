@@ -161,7 +161,11 @@ std::string ReadLeftJournal(LeftJournal* left) {
     if (!left->stream && openError == EIO) {
         left->readError = EIO;
         problem = PlatformFileErrorText(EIO);
-    } else if (!left->stream || DiskLookOpen(left->stream.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    } else if (left->stream && DiskLookOpen(left->stream.get(), &st) != 0) {
+        // Open, it cannot be a name the disk does not hold: the disk failed.
+        left->readError = errno ? errno : EIO;
+        problem = PlatformFileErrorText(left->readError);
+    } else if (!left->stream || !S_ISREG(st.st_mode)) {
         problem = std::string("it cannot be read: ") +
                   PlatformFileErrorText(openError ? openError : kPlatformNotPlainFile);
     } else {
@@ -184,29 +188,39 @@ std::string ReadLeftJournal(LeftJournal* left) {
     return problem;
 }
 
-// A journal the disk failed to read: nothing is applied, and it stays for
-// the next start.
-int Unread(const std::string& why) {
-    Layer().recovery.problem = std::string(kStoreJournalPath) + " cannot be read (" + why + ")";
-    Layer().recovery.remedy.clear();
+// A journal that could not be rolled back now (problem says why: the disk
+// failed to read it or a file it names, or a step failed): it stays where
+// it is for the next start, said in the program's log.
+int KeptForNextStart(const std::string& problem) {
+    Layer().recovery.problem = problem;
     Layer().journal = Journal{};
     Layer().journal.left = Journal::kNeedsRecovery;
     g_journalFolders.clear();
     AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
-                     " is kept for the next start\nJournal: " + Layer().recovery.problem + "\n");
+                     " is kept for the next start\nJournal: " + problem + "\n");
     return kStoreRecoveryFailed;
 }
 
+// A journal the disk failed to read: nothing is applied.
+int Unread(const std::string& why) {
+    Layer().recovery.remedy.clear();
+    return KeptForNextStart(std::string(kStoreJournalPath) + " cannot be read (" + why + ")");
+}
+
 // 2. Checks the journal against the folder as it is now (Unusable): a
-// journal that cannot be applied is set aside, and the result said.
+// journal that cannot be applied is set aside, and the result said; one
+// that the disk failed to check (the working folder, or a file of it, it
+// failed to read) stays for the next start.
 std::optional<int> RefusedJournal(LeftJournal* left, FolderWalk* walk) {
-    std::string problem;
-    if (!walk->Ready()) problem = "the working folder cannot be read";
-    if (problem.empty())
-        problem = Unusable(left->head, left->steps, walk, left->time, &left->refusal, &left->idProblem,
-                           &left->forIdentifier);
+    const std::string problem = !walk->Ready() ? kDiskFailed
+                                               : Unusable(left->head, left->steps, walk, left->time, &left->refusal,
+                                                          &left->idProblem, &left->forIdentifier);
     if (problem.empty()) return std::nullopt;
     left->stream.reset();
+    if (problem == kDiskFailed) {
+        Layer().recovery.remedy.clear();
+        return KeptForNextStart(walk->Failure());
+    }
     const int refused = KeepAside(problem, false, false, left->refusal);
     if (left->forIdentifier) {
         Layer().recovery.remedy = IdentifierRemedy(Layer().recovery.keptAs);
@@ -220,6 +234,7 @@ struct Applied {
     int result = 0;         // 1 every step went back, on the disk; 0 one failed; -1 one was refused
     std::size_t files = 0;  // the files its steps name
     std::string cannotApply, asideProblem;
+    std::string diskFailure;                 // where and why the disk failed a step's look or walk, when it did
     std::vector<std::string> moved, stayed;  // the files moved aside, and those that stay
 };
 
@@ -259,6 +274,7 @@ Applied ApplyLeftJournal(LeftJournal* left, FolderWalk* walk) {
         FolderRestorer restorer(walk, left->stream.get(), left->head.version == kVersion ? left->time : 0);
         restorer.NoteMadeNames(left->steps);
         applied.result = ApplyStepsWith(restorer, left->steps, nullptr);
+        if (applied.result == 0) applied.diskFailure = walk->Failure();
         if (applied.result == 1 && !left->idProblem.empty()) WriteIdentifierAnew(*left, walk);
         if (applied.result == 1 && !restorer.SyncFolders()) applied.result = 0;
         applied.cannotApply = restorer.CannotApply();
@@ -306,10 +322,12 @@ int FinishRollBack(const LeftJournal& left, const Applied& applied) {
     }
     bool ok = applied.result == 1;
     if (!ok)
-        Layer().recovery.problem = applied.asideProblem.empty()
-                                       ? "a file could not be put back, or written to the disk"
-                                       : "a file it cannot prove the change made cannot be moved aside: " +
-                                             applied.asideProblem;
+        Layer().recovery.problem = !applied.asideProblem.empty()
+                                       ? "a file it cannot prove the change made cannot be moved aside: " +
+                                             applied.asideProblem
+                                   : !applied.diskFailure.empty()
+                                       ? applied.diskFailure
+                                       : "a file could not be put back, or written to the disk";
     if (ok && !(ok = RemoveThrough(kStoreJournalPath) == 1))
         Layer().recovery.problem = std::string(kStoreJournalPath) + " could not be removed";
     if (ok) {
@@ -318,13 +336,9 @@ int FinishRollBack(const LeftJournal& left, const Applied& applied) {
     }
     Layer().journal = Journal{};
     if (!ok) {
-        if (errno != 0 && applied.asideProblem.empty())
+        if (errno != 0 && applied.asideProblem.empty() && applied.diskFailure.empty())
             Layer().recovery.problem += " (" + std::string(std::strerror(errno)) + ")";
-        Layer().journal.left = Journal::kNeedsRecovery;
-        g_journalFolders.clear();
-        AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +
-                         " is kept for the next start\nJournal: " + Layer().recovery.problem + "\n");
-        return kStoreRecoveryFailed;
+        return KeptForNextStart(Layer().recovery.problem);
     }
     AppendProgramLog("Journal: an interrupted change of " + std::to_string(applied.files) +
                      (applied.files == 1 ? " file" : " files") + " was rolled back\n");
@@ -376,10 +390,10 @@ void SweepTemporaries(FolderWalk* walk, const std::set<std::string>& journalFold
         const std::string_view spelled(store);
         const std::string temporary = std::string(spelled.substr(spelled.find_last_of('/') + 1)) + ".tmp";
         struct stat file, beside;
-        if (!FolderWalk::Look(folder.fd, temporary, &file) || !S_ISREG(file.st_mode) ||
-            !FolderWalk::Look(folder.fd, name, &beside) || !S_ISREG(beside.st_mode))
-            continue;
         const std::string path = FolderOf(host) == "." ? temporary : FolderOf(host) + "/" + temporary;
+        if (walk->Look(folder.fd, temporary, &file, path) != Seen::kThere || !S_ISREG(file.st_mode) ||
+            walk->Look(folder.fd, name, &beside, host) != Seen::kThere || !S_ISREG(beside.st_mode))
+            continue;
         ++(StoreRemoveAt(folder.fd, temporary.c_str(), path.c_str()) ? *removed : *kept);
     }
     for (const std::string& backup : journalFolders) {

@@ -125,6 +125,7 @@ void NotPlain(FolderIdFile* found, mode_t mode) {
                std::string("it is ") + DiskKindOf(mode) + ", not a plain file");
 }
 void CannotRead(FolderIdFile* found, int error) {
+    if (error == EIO) found->error = error;
     SayProblem(found, std::string("cannot be read (") + std::strerror(error) + ")", std::strerror(error));
 }
 

@@ -48,7 +48,7 @@ int FolderRestorer::RemoveFile(const std::string& path) {
     Close(path);
     for (int spellings = 0;; ++spellings) {
         Reached at = Reach(path);
-        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+        if (at.walked != kWalkFound) return NotReached(at.walked, 1);
         if (!at.there) return 1;
         if (S_ISDIR(at.st.st_mode)) return CannotApply(path, "is a folder now, where its change made a file");
         // One written after the change stopped is someone else's now.
@@ -61,18 +61,20 @@ int FolderRestorer::RemoveFile(const std::string& path) {
         if (spellings > 64) return 0;
         const int moved = MoveAside(at.folder, FolderOf(at.host), FolderOf(path), at.name);
         // One that could not go (another disk) stays, said so.
-        if (moved != 1 || FolderWalk::Look(at.folder.fd, at.name, &at.st)) return moved;
+        if (moved != 1 || walk_->Look(at.folder.fd, at.name, &at.st, path) != Seen::kMissing) return moved;
     }
 }
 
 int FolderRestorer::RemoveFolder(const std::string& path, bool* later) {
     CloseAll();
     const Reached at = Reach(path);
-    if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+    if (at.walked != kWalkFound) return NotReached(at.walked, 1);
     // A name that is no folder now, or one only in other letters, is not
     // the folder the change made.
     if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name)) return 1;
-    if (Empty(at.folder.fd, at.name)) {
+    const int empty = Empty(at.folder.fd, at.name, path);
+    if (empty < 0) return 0;
+    if (empty == 1) {
         if (!StoreRemoveFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
         walk_->Named(at.folder.fd, at.name, false);
         return 1;
@@ -83,8 +85,10 @@ int FolderRestorer::RemoveFolder(const std::string& path, bool* later) {
 
 int FolderRestorer::RemoveFolderIfEmpty(const std::string& path) {
     const Reached at = Reach(path);
-    if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
-    if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name) || !Empty(at.folder.fd, at.name)) return 1;
+    if (at.walked != kWalkFound) return NotReached(at.walked, 1);
+    if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name)) return 1;
+    const int empty = Empty(at.folder.fd, at.name, path);
+    if (empty != 1) return empty < 0 ? 0 : 1;
     if (!StoreRemoveFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
     walk_->Named(at.folder.fd, at.name, false);
     return 1;
@@ -93,7 +97,7 @@ int FolderRestorer::RemoveFolderIfEmpty(const std::string& path) {
 int FolderRestorer::MakeFolder(const std::string& path) {
     CloseAll();
     const Reached at = Reach(path);
-    if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 0 : -1;
+    if (at.walked != kWalkFound) return NotReached(at.walked, 0);
     if (at.there) return 1;
     if (!StoreMakeFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
     walk_->Named(at.folder.fd, at.name, true);
@@ -105,7 +109,7 @@ int FolderRestorer::RemoveUnlisted(const StoreJournalStep& s) {
     Descriptor folder;
     std::string host;
     const int walked = walk_->Folder(s.path, &folder, &host);
-    if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
+    if (walked != kWalkFound) return NotReached(walked, 1);
     // The kept names, and the names steps give in the folder (those
     // steps put their files back themselves, before or after this one).
     std::set<std::string, std::less<>> names;
@@ -113,7 +117,7 @@ int FolderRestorer::RemoveUnlisted(const StoreJournalStep& s) {
     if (const auto named = namedIn_.find(KeyOf(s.path)); named != namedIn_.end())
         names.insert(named->second.begin(), named->second.end());
     std::vector<std::string> unlisted;
-    if (!Unlisted(folder.fd, names, &unlisted)) return 0;
+    if (!Unlisted(folder.fd, s.path, names, &unlisted)) return 0;
     const auto kinds = madeKinds_.find(KeyOf(s.path));
     for (const std::string& name : unlisted) {
         if (kinds == madeKinds_.end() || !kinds->second.count(NameKindOf(name))) continue;
@@ -123,15 +127,20 @@ int FolderRestorer::RemoveUnlisted(const StoreJournalStep& s) {
     return 1;
 }
 
-bool FolderRestorer::Unlisted(int folder, const std::set<std::string, std::less<>>& names,
+bool FolderRestorer::Unlisted(int folder, const std::string& path, const std::set<std::string, std::less<>>& names,
                               std::vector<std::string>* out) {
+    bool seen = true;
+    errno = 0;
     const int walked = DiskWalk(folder, [&](const char* name) {
+        if (names.count(PlatformFoldedName(name))) return true;
         struct stat st;
-        if (!names.count(PlatformFoldedName(name)) && FolderWalk::Look(folder, name, &st) && !S_ISDIR(st.st_mode))
-            out->push_back(name);
+        const Seen there = walk_->Look(folder, name, &st, path + "/" + name);
+        if (there == Seen::kFailed) return seen = false;
+        if (there == Seen::kThere && !S_ISDIR(st.st_mode)) out->push_back(name);
         return true;
     });
-    if (!walked) return false;
+    if (!walked && seen) walk_->Failed(path, errno);
+    if (!walked || !seen) return false;
     std::sort(out->begin(), out->end());
     return true;
 }
@@ -153,14 +162,16 @@ int FolderRestorer::RenameBack(const std::string& path, const std::string& to) {
     Descriptor from, back;
     std::string fromName, fromHost, backName, backHost;
     const int walkedFrom = walk_->Parent(to, &from, &fromName, &fromHost);
-    if (walkedFrom == kWalkRefused) return -1;
-    if (walkedFrom == kWalkFound) Named(from, fromHost);
+    if (walkedFrom != kWalkFound) return NotReached(walkedFrom, 1);
+    Named(from, fromHost);
     struct stat st;
-    if (walkedFrom == kWalkMissing || !FolderWalk::Look(from.fd, fromName, &st)) return 1;
+    const Seen moved = walk_->Look(from.fd, fromName, &st, to);
+    if (moved != Seen::kThere) return moved == Seen::kFailed ? 0 : 1;
     const int walkedBack = walk_->Parent(path, &back, &backName, &backHost);
-    if (walkedBack != kWalkFound) return walkedBack == kWalkMissing ? 0 : -1;
+    if (walkedBack != kWalkFound) return NotReached(walkedBack, 0);
     Named(back, backHost);
-    if (FolderWalk::Look(back.fd, backName, &st)) return 1;
+    const Seen taken = walk_->Look(back.fd, backName, &st, path);
+    if (taken != Seen::kMissing) return taken == Seen::kFailed ? 0 : 1;
     if (!StoreRenameAt(from.fd, fromName.c_str(), back.fd, backName.c_str(), fromHost.c_str())) return 0;
     walk_->Named(from.fd, fromName, false);
     walk_->Named(back.fd, backName, true);
@@ -172,7 +183,9 @@ FolderRestorer::Reached FolderRestorer::Reach(const std::string& path) {
     at.walked = walk_->Parent(path, &at.folder, &at.name, &at.host);
     if (at.walked != kWalkFound) return at;
     Named(at.folder, at.host);
-    at.there = FolderWalk::Look(at.folder.fd, at.name, &at.st);
+    const Seen seen = walk_->Look(at.folder.fd, at.name, &at.st, path);
+    if (seen == Seen::kFailed) at.walked = kWalkFailed;
+    at.there = seen == Seen::kThere;
     return at;
 }
 
@@ -248,7 +261,9 @@ int FolderRestorer::MoveAside(const Descriptor& from, const std::string& fromHos
     }
     if (at.fd < 0) return 0;
     struct stat st;
-    if (FolderWalk::Look(at.fd, name, &st)) return 1;  // a name there already: this one stays
+    const Seen taken = walk_->Look(at.fd, name, &st, host + "/" + name);
+    if (taken == Seen::kFailed) return 0;
+    if (taken == Seen::kThere) return 1;  // a name there already: this one stays
     // The folders the file moves into are on the disk before it moves:
     // a crash never keeps the move and loses the folder it went into.
     for (const std::string& folder : asideUnsynced_)
@@ -284,10 +299,12 @@ int FolderRestorer::Open(const std::string& path, FILE** out) {
     Descriptor folder;
     std::string name, host;
     const int walked = walk_->Parent(path, &folder, &name, &host);
-    if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
+    if (walked != kWalkFound) return NotReached(walked, 0);
     struct stat st;
     StoreStream file;
-    if (FolderWalk::Look(folder.fd, name, &st)) {
+    const Seen seen = walk_->Look(folder.fd, name, &st, path);
+    if (seen == Seen::kFailed) return 0;
+    if (seen == Seen::kThere) {
         // Only a plain file is written: a link where the change kept a
         // file is not followed, and a FIFO or a device is no file a
         // store keeps.
@@ -316,10 +333,14 @@ void FolderRestorer::Close(const std::string& path) {
     open_.erase(it);
 }
 
-bool FolderRestorer::Empty(int folder, const std::string& name) {
+int FolderRestorer::Empty(int folder, const std::string& name, const std::string& path) {
     bool empty = true;
+    errno = 0;
     const int walked = DiskWalkFolder(folder, name.c_str(), false, [&empty](const char*) { return empty = false; });
-    return walked && empty;
+    // A walk stopped at the first name found is no failure.
+    if (walked || !empty) return empty ? 1 : 0;
+    walk_->Failed(path, errno);
+    return -1;
 }
 
 }  // namespace change_internal

@@ -34,7 +34,12 @@ public:
     // Before each step: the journal's modification time is ahead of what the
     // step writes (a recovery stopped half way is checked against it by the
     // next start). False when it cannot be moved.
-    bool Ahead() { return KeepJournalTimeAhead(journal_, &touchedAt_); }
+    // A failure of the disk that a step before met (and its try again got
+    // past) is forgotten.
+    bool Ahead() {
+        walk_->Forget();
+        return KeepJournalTimeAhead(journal_, &touchedAt_);
+    }
     ~FolderRestorer() { CloseAll(); }
 
     bool CloseAll();
@@ -76,9 +81,10 @@ public:
     // compared as the program finds them ("LOC.BIN" is "loc.bin").
     int RemoveUnlisted(const StoreJournalStep& s);
 
-    // The files and links of an open folder whose names (folded) are not
-    // among names.
-    static bool Unlisted(int folder, const std::set<std::string, std::less<>>& names, std::vector<std::string>* out);
+    // The files and links of an open folder (path: its path) whose names
+    // (folded) are not among names: false when the disk failed to list them.
+    bool Unlisted(int folder, const std::string& path, const std::set<std::string, std::less<>>& names,
+                  std::vector<std::string>* out);
 
     // Notes, by the key of their folder, the names every step gives and the
     // kinds of those the steps call new (the ones a batch makes there).
@@ -102,7 +108,8 @@ public:
 private:
     // The folder of a path's last part as the walk reached it
     // (FolderWalk::Parent gives walked, folder, name and host), and whether
-    // a name stands at it (with st).
+    // a name stands at it (with st; walked is kWalkFailed when the disk
+    // failed to say).
     struct Reached {
         int walked = kWalkMissing;
         Descriptor folder;
@@ -155,7 +162,16 @@ private:
         named_.emplace(hostFolder, Descriptor(DiskDuplicate(folder.fd)));
     }
 
-    static bool Empty(int folder, const std::string& name);
+    // Whether the folder name in the open folder holds no name: 1, 0 when
+    // it holds one, -1 when the disk failed to say (path: its path).
+    int Empty(int folder, const std::string& name, const std::string& path);
+
+    // A path's folder the walk did not reach: missing when it is not
+    // there, 0 (a failed step, tried again at the next start) when the disk
+    // failed to say, -1 (refused) when it leads out of the working folder.
+    static int NotReached(int walked, int missing) {
+        return walked == kWalkMissing ? missing : walked == kWalkFailed ? 0 : -1;
+    }
 
     FolderWalk* walk_;
     FILE* journal_;

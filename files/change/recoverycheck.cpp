@@ -2,6 +2,7 @@
 #include "files/change/recoverycheck.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
@@ -13,8 +14,9 @@ namespace change_internal {
 // Whether the file at the path (in the open folder) is the one a length
 // step checked: the check of its last bytes as they were, read from the
 // file where the journal keeps none of them (the change kept every byte it
-// overwrote or cut there).
-bool SameContent(int folder, const std::string& name, const StoreJournalStep& length,
+// overwrote or cut there). kFailed when the disk failed to read it (noted
+// in the walk).
+Seen SameContent(FolderWalk* walk, int folder, const std::string& name, const StoreJournalStep& length,
                  const std::vector<StoreJournalStep>& steps) {
     const int64_t from = StoreJournalCheckFrom(length.value);
     std::string bytes(static_cast<std::size_t>(length.value - from), '\0');
@@ -31,18 +33,29 @@ bool SameContent(int folder, const std::string& name, const StoreJournalStep& le
             kept[i] = true;
         }
     }
+    errno = 0;
     Descriptor file(DiskOpenRead(folder, name.c_str(), false));
-    if (file.fd < 0) return false;
+    if (file.fd < 0) {
+        if (errno == ENOENT) return Seen::kMissing;
+        walk->Failed(length.path, errno);
+        return Seen::kFailed;
+    }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (kept[i]) continue;
         // A run of bytes the journal does not hold, read whole.
         std::size_t end = i;
         while (end < bytes.size() && !kept[end]) ++end;
-        const std::size_t got = DiskReadAt(file.fd, from + static_cast<int64_t>(i), bytes.data() + i, end - i);
-        if (got != end - i) return false;
+        bool failed = false;
+        errno = 0;
+        const std::size_t got = DiskReadAt(file.fd, from + static_cast<int64_t>(i), bytes.data() + i, end - i, &failed);
+        if (failed) {
+            walk->Failed(length.path, errno);
+            return Seen::kFailed;
+        }
+        if (got != end - i) return Seen::kMissing;
         i = end - 1;
     }
-    return StoreJournalContentCheck(bytes) == length.check;
+    return StoreJournalContentCheck(bytes) == length.check ? Seen::kThere : Seen::kMissing;
 }
 
 // Whether the files of a journal are as the interrupted change could have
@@ -99,11 +112,16 @@ std::string FilesChanged(const StoreJournalHead& head, const std::vector<StoreJo
             if (path->empty()) continue;
             Descriptor folder;
             std::string name, host;
+            if (renamedLater) continue;
             const int walked = walk->Parent(*path, &folder, &name, &host);
             if (walked == kWalkRefused) return kLeadsOut;
+            if (walked == kWalkFailed) return kDiskFailed;
             const std::string key = KeyOf(*path);
             struct stat st;
-            if (renamedLater || walked != kWalkFound || !FolderWalk::Look(folder.fd, name, &st)) continue;
+            if (walked != kWalkFound) continue;
+            const Seen seen = walk->Look(folder.fd, name, &st, *path);
+            if (seen == Seen::kFailed) return kDiskFailed;
+            if (seen == Seen::kMissing) continue;
             const bool absentBefore = it->kind == kJournalFileAbsent || it->kind == kJournalFolderAbsent;
             if (absentBefore && !foreign.count(key) && Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal)
                 return changed(*path + " is older than the journal that calls it new");
@@ -113,8 +131,11 @@ std::string FilesChanged(const StoreJournalHead& head, const std::vector<StoreJo
                 return changed(*path + " was changed after the interrupted change stopped");
             if (timed && it->changed != 0 && modified < it->changed - kOlderThanJournal)
                 return changed(*path + " is older than the file the journal kept");
-            if (it->check != 0 && !whole.count(key) && !SameContent(folder.fd, name, *it, steps))
-                return changed(*path + " is another file than the one it kept in part");
+            if (it->check != 0 && !whole.count(key)) {
+                const Seen same = SameContent(walk, folder.fd, name, *it, steps);
+                if (same == Seen::kFailed) return kDiskFailed;
+                if (same == Seen::kMissing) return changed(*path + " is another file than the one it kept in part");
+            }
             if (timed && it->changed != 0) ++*proven;
         }
         if (it->kind == kJournalRenamed) renamedLater = true;
@@ -135,8 +156,12 @@ std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJourna
     const FolderIdFile here = ReadFolderIdFile(walk->Root());
     std::string changed;
     int proven = 0;
+    if (here.error != 0) {
+        walk->Failed(kStoreFolderIdPath, here.error);
+        return kDiskFailed;
+    }
     const std::string files = FilesChanged(head, steps, walk, journalTime, &changed, &proven);
-    if (files == kLeadsOut) return files;  // the walk said which path
+    if (files == kLeadsOut || files == kDiskFailed) return files;  // the walk said which path
     if (!here.problem.empty()) {
         if (files.empty() && proven > 0) {
             *idProblem = here.problem;

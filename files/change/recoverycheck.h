@@ -14,6 +14,10 @@ namespace change_internal {
 
 // Why a journal is refused whose path leads out (the walk says which).
 constexpr char kLeadsOut[] = "a path that leads out of the working folder";
+// Why a journal cannot be checked now: the disk failed to say what stands
+// at a path (the walk's Failure says which, and why). It is no refusal: the
+// journal is kept for the next start.
+constexpr char kDiskFailed[] = "the disk failed to read a file of it";
 
 // What keeps a journal from being applied to the folder as it is now, or "":
 // its files are not as its change could have left them (FilesChanged), or
@@ -27,6 +31,8 @@ constexpr char kLeadsOut[] = "a path that leads out of the working folder";
 // only makes new files, or one of the version before, proves nothing of the
 // folder): the identifier is then written anew from the journal's head;
 // *forIdentifier is set when the journal is refused for want of it.
+// kDiskFailed when the disk failed to read the identifier or a file the
+// check looks at.
 std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
                      int64_t journalTime, std::string* refusal, std::string* idProblem, bool* forIdentifier);
 

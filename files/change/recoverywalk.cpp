@@ -10,7 +10,9 @@
 namespace change_internal {
 
 FolderWalk::FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* refusal) : refusal_(refusal) {
+    errno = 0;
     root_ = Descriptor(DiskOpenRead(kDiskHere, ".", true, true));
+    if (root_.fd < 0) Failed("the working folder", errno);
     for (const StoreJournalStep& s : steps)
         if (s.kind == kJournalLink) {
             StoreFolderId id;
@@ -20,30 +22,55 @@ FolderWalk::FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* 
         }
 }
 
+// A name the disk says is not there (or stands under a part that is no
+// folder), as told from a failure of the disk.
+static bool NotThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
 int FolderWalk::Parent(const std::string& path, Descriptor* folder, std::string* name, std::string* host) {
     Descriptor at(DiskDuplicate(root_.fd));
-    if (at.fd < 0) return kWalkMissing;
+    if (at.fd < 0) {
+        Failed(".", errno);
+        return kWalkFailed;
+    }
     std::string hostPath;
     std::size_t from = 0;
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', from)) {
         const std::string part = path.substr(from, slash - from);
+        const std::string partPath = path.substr(0, slash);
         from = slash + 1;
         std::string found;
         struct stat st;
-        if (!Find(at.fd, part, &found, &st)) return kWalkMissing;
+        const Seen seen = Find(at.fd, part, &found, &st, partPath);
+        if (seen != Seen::kThere) return seen == Seen::kFailed ? kWalkFailed : kWalkMissing;
         hostPath += found + "/";
         Descriptor next;
         if (S_ISLNK(st.st_mode)) {
-            const auto link = links_.find(KeyOf(path.substr(0, slash)));
-            if (link == links_.end()) return Refuse(path.substr(0, slash), "a link the journal did not record");
-            if (LinkText(at.fd, found) != link->second.first)
-                return Refuse(path.substr(0, slash), "a link whose text changed since it was recorded");
+            const auto link = links_.find(KeyOf(partPath));
+            if (link == links_.end()) return Refuse(partPath, "a link the journal did not record");
+            std::string text;
+            errno = 0;
+            if (!DiskLinkText(at.fd, found.c_str(), kMaxPath, &text) && errno != 0 && !NotThere(errno) &&
+                errno != EINVAL) {
+                Failed(partPath, errno);
+                return kWalkFailed;
+            }
+            if (text != link->second.first) return Refuse(partPath, "a link whose text changed since it was recorded");
+            errno = 0;
             next = Descriptor(DiskOpenRead(at.fd, found.c_str(), true, true));
+            if (next.fd < 0 && !NotThere(errno)) {
+                Failed(partPath, errno);
+                return kWalkFailed;
+            }
             if (next.fd < 0 || !(ReadFolderIdOf(next.fd) == link->second.second))
-                return Refuse(path.substr(0, slash), "a link that leads elsewhere than when it was recorded");
+                return Refuse(partPath, "a link that leads elsewhere than when it was recorded");
         } else if (S_ISDIR(st.st_mode)) {
+            errno = 0;
             next = Descriptor(DiskOpenRead(at.fd, found.c_str(), true));
-            if (next.fd < 0) return kWalkMissing;
+            if (next.fd < 0) {
+                if (NotThere(errno)) return kWalkMissing;
+                Failed(partPath, errno);
+                return kWalkFailed;
+            }
         } else {
             return kWalkMissing;
         }
@@ -51,7 +78,9 @@ int FolderWalk::Parent(const std::string& path, Descriptor* folder, std::string*
     }
     const std::string last = path.substr(from);
     struct stat st;
-    if (!Find(at.fd, last, name, &st)) *name = last;
+    const Seen seen = Find(at.fd, last, name, &st, path);
+    if (seen == Seen::kFailed) return kWalkFailed;
+    if (seen == Seen::kMissing) *name = last;
     *host = hostPath + *name;
     *folder = std::move(at);
     return kWalkFound;
@@ -66,7 +95,11 @@ int FolderWalk::Folder(const std::string& path, Descriptor* folder, std::string*
 
 void FolderWalk::Named(int folder, const std::string& name, bool there) {
     struct stat st;
-    if (DiskLookOpen(folder, &st) != 0) return;
+    if (DiskLookOpen(folder, &st) != 0) {
+        // The folder's names kept are no longer known to be its names.
+        listed_.clear();
+        return;
+    }
     auto it = listed_.find({st.st_dev, st.st_ino});
     if (it == listed_.end()) return;
     auto& spellings = it->second[PlatformFoldedName(name)];
@@ -76,39 +109,55 @@ void FolderWalk::Named(int folder, const std::string& name, bool there) {
         spellings.erase(name);
 }
 
-std::string FolderWalk::LinkText(int folder, const std::string& name) {
-    std::string text;
-    DiskLinkText(folder, name.c_str(), kMaxPath, &text);
-    return text;
+Seen FolderWalk::Look(int folder, const std::string& name, struct stat* st, const std::string& path) {
+    errno = 0;
+    if (DiskLook(folder, name.c_str(), st) == 0) return Seen::kThere;
+    if (NotThere(errno)) return Seen::kMissing;
+    Failed(path, errno);
+    return Seen::kFailed;
 }
 
-bool FolderWalk::Find(int folder, const std::string& part, std::string* found, struct stat* st) {
-    if (Look(folder, part, st)) {
-        *found = part;
-        return true;
+void FolderWalk::Failed(const std::string& path, int error) {
+    failure_ = path + " cannot be read (" + PlatformFileErrorText(error ? error : EIO) + ")";
+}
+
+Seen FolderWalk::Find(int folder, const std::string& part, std::string* found, struct stat* st,
+                      const std::string& path) {
+    const Seen seen = Look(folder, part, st, path);
+    if (seen != Seen::kMissing) {
+        if (seen == Seen::kThere) *found = part;
+        return seen;
     }
-    if (errno != ENOENT) return false;
     struct stat self;
-    if (DiskLookOpen(folder, &self) != 0) return false;
+    if (DiskLookOpen(folder, &self) != 0) {
+        Failed(FolderOf(path), errno);
+        return Seen::kFailed;
+    }
     auto it = listed_.find({self.st_dev, self.st_ino});
     if (it == listed_.end()) {
         Folded names;
         // A folder read only in part is no list of its names: nothing kept.
+        errno = 0;
         if (!DiskWalk(folder, [&names](const char* name) {
                 names[PlatformFoldedName(name)].insert(name);
                 return true;
-            }))
-            return false;
+            })) {
+            Failed(FolderOf(path), errno);
+            return Seen::kFailed;
+        }
         it = listed_.emplace(std::make_pair(self.st_dev, self.st_ino), std::move(names)).first;
     }
     const auto spellings = it->second.find(PlatformFoldedName(part));
-    if (spellings == it->second.end()) return false;
-    for (const std::string& spelled : spellings->second)
-        if (Look(folder, spelled, st)) {
+    if (spellings == it->second.end()) return Seen::kMissing;
+    for (const std::string& spelled : spellings->second) {
+        const Seen other = Look(folder, spelled, st, path);
+        if (other == Seen::kFailed) return other;
+        if (other == Seen::kThere) {
             *found = spelled;
-            return true;
+            return other;
         }
-    return false;
+    }
+    return Seen::kMissing;
 }
 
 }  // namespace change_internal

@@ -44,7 +44,13 @@ struct Descriptor {
     ~Descriptor() { DiskCloseDescriptor(fd); }
 };
 
-enum Walked { kWalkRefused = -1, kWalkMissing = 0, kWalkFound = 1 };
+// kWalkFailed: the disk failed to say what stands at a part (an I/O error
+// of a look, of a folder's open or of a walk of its names), which is no
+// missing name: recovery stops there and keeps its journal for the next
+// start (Failure says which path and why).
+enum Walked { kWalkFailed = -2, kWalkRefused = -1, kWalkMissing = 0, kWalkFound = 1 };
+// What a look at a name found: kFailed when the disk failed to say.
+enum class Seen { kFailed = -1, kMissing = 0, kThere = 1 };
 class FolderWalk {
 public:
     FolderWalk(const std::vector<StoreJournalStep>& steps, std::string* refusal);
@@ -55,7 +61,8 @@ public:
     // *folder and *name (the last part as the disk spells it, or as given
     // when it is not there), kWalkMissing when a folder of the path is not
     // there (or is no folder), kWalkRefused when a part leads out of the
-    // working folder (*refusal says which).
+    // working folder (*refusal says which), kWalkFailed when the disk failed
+    // to say (Failure says where).
     int Parent(const std::string& path, Descriptor* folder, std::string* name, std::string* host);
 
     // Opens the folder the path names, as Parent opens a folder of a path
@@ -64,25 +71,29 @@ public:
     int Folder(const std::string& path, Descriptor* folder, std::string* host);
 
     // The name (as Parent gives it) in the open folder, without following
-    // it: false when it is not there.
-    static bool Look(int folder, const std::string& name, struct stat* st) {
-        return DiskLook(folder, name.c_str(), st) == 0;
-    }
+    // it: kThere with *st, kMissing, or kFailed when the disk failed to say
+    // (noted for path, the name's path in the working folder).
+    Seen Look(int folder, const std::string& name, struct stat* st, const std::string& path);
+
+    // Notes that the disk failed (errno error) at path: the last such
+    // failure is what Failure says ("user/x cannot be read (Input/output
+    // error)"), until Forget.
+    void Failed(const std::string& path, int error);
+    const std::string& Failure() const { return failure_; }
+    void Forget() { failure_.clear(); }
 
     // The restorer made or removed a name in the folder.
     void Named(int folder, const std::string& name, bool there);
 
 private:
-    // The text of the link name in the open folder ("" when it has none).
-    static std::string LinkText(int folder, const std::string& name);
-
     int Refuse(const std::string& part, const char* why) {
         if (refusal_) *refusal_ = part + ": " + why;
         return kWalkRefused;
     }
 
-    // A part in the open folder: as spelled, else under another letter case.
-    bool Find(int folder, const std::string& part, std::string* found, struct stat* st);
+    // A part in the open folder: as spelled, else under another letter case
+    // (kThere with *found and *st); path: the part's path, for a failure.
+    Seen Find(int folder, const std::string& part, std::string* found, struct stat* st, const std::string& path);
 
     using Folded = std::map<std::string, std::set<std::string>>;
     Descriptor root_;
@@ -91,6 +102,7 @@ private:
     // inode: a memo of the run only, never kept.
     std::map<std::pair<dev_t, ino_t>, Folded> listed_;
     std::string* refusal_;
+    std::string failure_;
 };
 
 // How much older than the journal a file it calls new may seem (clocks of

@@ -435,10 +435,9 @@ TEST_F(StoreChangeTest, RecoveryThatIsItselfInterruptedCanRunAgain) {
 // every kind of change and on one of a batch that filled a folder (whose
 // kept names recovery walks): the recovery rolls back, or fails and keeps
 // the journal where it was for the next start, which rolls back. The
-// journal is never set aside as damaged, and no file is lost or left.
-// Disabled: a failed look or walk is still taken for a missing name in
-// places (the journal set aside, a file the change made left in place).
-TEST_F(StoreChangeTest, DISABLED_ALookAReadOrAWalkThatFailsDuringRecoveryKeepsTheJournalForTheNextStart) {
+// journal is never set aside as damaged, no file is lost or left, and a
+// failed recovery says what the disk failed to read and why.
+TEST_F(StoreChangeTest, ALookAReadOrAWalkThatFailsDuringRecoveryKeepsTheJournalForTheNextStart) {
     struct Case {
         const char* name;
         void (*setup)();
@@ -478,15 +477,18 @@ TEST_F(StoreChangeTest, DISABLED_ALookAReadOrAWalkThatFailsDuringRecoveryKeepsTh
                 ++fired;
                 const std::string at = std::string(c.name) + ", kind " + std::to_string(kind) +
                                        ", k=" + std::to_string(k);
-                EXPECT_TRUE(first == kStoreRecoveryRolledBack || first == kStoreRecoveryFailed) << at << ": " << first;
+                EXPECT_TRUE(first == kStoreRecoveryRolledBack || first == kStoreRecoveryFailed)
+                    << at << ": " << first << ", " << StoreRecoveryProblem();
                 EXPECT_FALSE(fs::exists(std::string(kStoreJournalPath) + ".bad")) << at;
                 if (first == kStoreRecoveryFailed) {
                     EXPECT_TRUE(fs::exists(kStoreJournalPath)) << at;
+                    EXPECT_NE(StoreRecoveryProblem().find("cannot be read (Input/output error)"), std::string::npos)
+                        << at << ": " << StoreRecoveryProblem();
                     StoreChangeForgetFolder();
                     EXPECT_EQ(StoreRecover(), kStoreRecoveryRolledBack) << at;
                 }
                 EXPECT_FALSE(fs::exists(kStoreJournalPath)) << at;
-                EXPECT_EQ(Tree(), before) << at;
+                EXPECT_TRUE(Tree() == before) << at << ": " << ReadFileBytes(kStoreProgramLogPath);
             }
             EXPECT_GT(fired, 0) << c.name << ", kind " << kind;
         }
