@@ -96,6 +96,7 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
             return {};
         }
         std::setvbuf(file, nullptr, _IONBF, 0);
+        RegisterReadStream(file, path);
         return StoreStreamMaker::Adopt(file);
     }
     const bool asSpelled = open == PlatformCreateAsSpelled;

@@ -27,11 +27,16 @@ namespace {
 // The streams the layer opened for writing, each with its record.
 std::unordered_map<FILE*, StreamRecord> g_streams;
 
-// The program path of a stream the layer opened for writing, for the
-// failure notes ("" for another stream).
+// The program paths of the streams the layer opened for reading, for the
+// notes of their failed reads.
+std::unordered_map<FILE*, std::string> g_readPaths;
+
+// The program path of a stream the layer opened, for the failure notes (""
+// for another stream).
 std::string PathOf(FILE* file) {
-    auto it = g_streams.find(file);
-    return it == g_streams.end() ? std::string() : it->second.path;
+    if (auto it = g_streams.find(file); it != g_streams.end()) return it->second.path;
+    auto it = g_readPaths.find(file);
+    return it == g_readPaths.end() ? std::string() : it->second;
 }
 
 // A failed read of a stream, noted with the layer's failed reads.
@@ -78,6 +83,8 @@ void RegisterStream(FILE* file, const char* path, const char* mode, bool tracked
     g_streams[file] = std::move(stream);
 }
 
+void RegisterReadStream(FILE* file, const char* path) { g_readPaths[file] = path; }
+
 StreamRecord* StreamRecordOf(FILE* file) {
     auto it = g_streams.find(file);
     return it == g_streams.end() ? nullptr : &it->second;
@@ -109,6 +116,8 @@ int CloseStream(FILE* file, bool checked) {
         path = std::move(it->second.path);
         written = true;
         g_streams.erase(it);
+    } else {
+        g_readPaths.erase(file);
     }
     return DiskClose(file, path.c_str(), checked, written);
 }

@@ -537,6 +537,7 @@ TEST_F(StoreChangeTest, AStoreReadThatFailsIsAFailedReadAndLosesNothing) {
         EXPECT_TRUE(StoreFaultReadFired()) << k;
         StoreFaultReset();
         EXPECT_EQ(StoreReadFailedCalls(), mark + 1) << k;
+        EXPECT_NE(StoreReadFailureSince(mark).find("user.bin"), std::string::npos) << StoreReadFailureSince(mark);
         EXPECT_NE(StoreReadFailureSince(mark).find("Input/output error"), std::string::npos)
             << StoreReadFailureSince(mark);
         EXPECT_EQ(StoreReadFile("user.bin", &bytes), 1);
