@@ -92,7 +92,7 @@ bool WriteOne(uint64_t id) {
     bool ok = write->source && write->source(&pieces);
     const std::string path = write->path;
     if (ok && !pieces.empty()) {
-        StoreStream stream = OpenThrough(path.c_str(), "r+b", true, PlatformFopen);
+        StoreStream stream = OpenThrough(path.c_str(), "r+b", true, DiskOpenStream);
         ok = stream != nullptr;
         for (const auto& [offset, bytes] : pieces) {
             if (!ok) break;

@@ -98,13 +98,13 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
         return false;
     }
     struct stat st;
-    const bool there = lstat(host.c_str(), &st) == 0;
+    const bool there = DiskLookHost(host.c_str(), &st) == 0;
     // Whether the name is there holds for the rest of the call (a new
     // file's name is not looked for again by NameExists).
     if (name && name->named < 0 && (there || errno == ENOENT)) name->named = there ? 1 : 0;
     if (!there || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
     struct stat led;
-    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
+    if (S_ISLNK(st.st_mode) && DiskLookHost(host.c_str(), &led, true) == 0 && S_ISDIR(led.st_mode)) return false;
     StoreNoteRefusal(what, path, S_ISLNK(st.st_mode) ? kStoreRefusedLink : kStoreRefusedNotPlain);
     errno = S_ISLNK(st.st_mode) ? ELOOP : kPlatformNotPlainFile;
     return true;

@@ -60,20 +60,20 @@ void KeepLinksOf(Level& level, const std::string& path) {
     if (!level.foldersLooked.insert(KeyOf(folder)).second) return;
     std::string host;
     struct stat st;
-    if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
-    std::string text(kMaxPath + 1, '\0');
-    const ssize_t got = readlink(host.c_str(), text.data(), text.size());
-    const int led = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!TranslatePlatformPath(folder.c_str(), &host) || DiskLookHost(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return;
+    std::string text;
+    const bool got = DiskLinkText(kDiskHere, host.c_str(), kMaxPath, &text);
+    const int led = DiskOpenRead(kDiskHere, host.c_str(), true, true);
     StoreJournalStep link{kJournalLink, folder, {}, 0, {}};
-    if (got > 0) text.resize(static_cast<std::size_t>(got));
     if (led >= 0) {
-        if (got > 0 && IsLinkText(text)) {
+        if (got && IsLinkText(text)) {
             link.bytes = std::move(text);
             const StoreFolderId id = FolderIdOf(led, folder);
             link.folderHigh = id.high;
             link.folderLow = id.low;
         }
-        close(led);
+        DiskCloseDescriptor(led);
     } else if (errno == ENOTDIR || errno == ENOENT) {
         return;  // no link to a folder: the open of the path refuses it
     }
@@ -101,7 +101,7 @@ std::string FolderLinkBelow(const std::string& path) {
         if (level && level->foldersPlain.count(KeyOf(folder))) continue;
         std::string host;
         struct stat st;
-        if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0) return {};
+        if (!TranslatePlatformPath(folder.c_str(), &host) || DiskLookHost(host.c_str(), &st) != 0) return {};
         if (S_ISLNK(st.st_mode)) return folder;
         if (!S_ISDIR(st.st_mode)) return {};
         if (level) level->foldersPlain.insert(KeyOf(folder));
@@ -139,27 +139,21 @@ void KeepFolderNames(Level& level, const std::string& path) {
     Level::Listing& listing = level.listings[key];
     std::string host;
     struct stat st;
-    if (!TranslatePlatformPath(folder.c_str(), &host) || lstat(host.c_str(), &st) != 0) return;
-    if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) return;
+    if (!TranslatePlatformPath(folder.c_str(), &host) || DiskLookHost(host.c_str(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode) && DiskLookHost(host.c_str(), &st, true) != 0) return;
     if (!S_ISDIR(st.st_mode)) return;
-    DIR* dir = opendir(host.c_str());
-    if (!dir) return;
     std::string bytes;
     std::set<std::string, std::less<>> names;
     bool fits = true;
-    while (const struct dirent* item = readdir(dir)) {
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
-        bytes += item->d_name;
+    // A folder read only in part keeps no list of its names.
+    const int walked = DiskWalkFolder(kDiskHere, host.c_str(), true, [&](const char* name) {
+        bytes += name;
         bytes += '\0';
         // Compared as the program finds names: "LOC.BIN" is "loc.bin".
-        names.insert(PlatformFoldedName(item->d_name));
-        if (bytes.size() > kMaxStepBytes) {
-            fits = false;
-            break;
-        }
-    }
-    closedir(dir);
-    if (!fits) return;
+        names.insert(PlatformFoldedName(name));
+        return fits = bytes.size() <= kMaxStepBytes;
+    });
+    if (!walked || !fits) return;
     level.steps.push_back(StoreJournalStep{kJournalFolderNames, folder, {}, 0, std::move(bytes)});
     listing.step = level.steps.size() - 1;
     listing.names = std::move(names);
@@ -306,7 +300,7 @@ bool KeepWhole(Level& level, Tracked& t) { return KeepRange(level, t, 0, t.lengt
 // older than that is seen at recovery.
 int64_t LastChangeOf(FILE* file) {
     struct stat st;
-    return file && fstat(fileno(file), &st) == 0 ? Nanoseconds(st.st_ctim) : 0;
+    return file && DiskLookOpen(file, &st) == 0 ? Nanoseconds(st.st_ctim) : 0;
 }
 
 // How long a change time of the journal, once looked at, serves the blocks
@@ -340,7 +334,7 @@ bool KeepJournalTimeAhead(FILE* journal, int64_t* touchedAt) {
     if (!journal) return true;
     const int64_t now = CoarseNow();
     if (*touchedAt != 0 && now - *touchedAt < kJournalTimeLag) return true;
-    if (futimens(fileno(journal), nullptr) != 0) return false;
+    if (DiskTouch(fileno(journal)) != 0) return false;
     *touchedAt = now;
     return true;
 }
@@ -507,7 +501,8 @@ bool RemoveJournal() {
     // The journal's temporary name, when a plain file (the layer's own) is
     // left there; anything else there is no file the layer made.
     struct stat temporary;
-    if (lstat(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode)) OwnRemove(kStoreJournalTempPath);
+    if (DiskLookHost(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode))
+        OwnRemove(kStoreJournalTempPath);
     journal = Journal{};
     Layer().madeFolders.clear();
     if (!ok) journal.left = Journal::kStale;

@@ -205,7 +205,7 @@ namespace change_internal {
 bool KeptJournalThere() {
     if (Layer().recovery.keptJournal.empty()) return false;
     struct stat st;
-    if (lstat(Layer().recovery.keptJournal.c_str(), &st) == 0) return true;
+    if (DiskLookHost(Layer().recovery.keptJournal.c_str(), &st) == 0) return true;
     Layer().recovery.keptJournal = FindKeptJournal();
     return !Layer().recovery.keptJournal.empty();
 }
@@ -217,7 +217,7 @@ bool KeptJournalThere() {
 void StoreChangeCheckFolder() {
     if (Layer().own || !Layer().levels.empty()) return;
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || Layer().checkedFolder == cwd) return;
+    if (!DiskWorkingFolder(cwd, sizeof cwd) || Layer().checkedFolder == cwd) return;
     Layer().checkedFolder = cwd;
     // What the layer found there was found in another folder.
     ForgetFolderState();

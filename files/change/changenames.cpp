@@ -52,7 +52,7 @@ Place PlaceOf(const char* in, std::string* out) {
     if (path[0] == '/') {
         // An absolute path inside the working folder is taken relative to it.
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return Place::kOutside;
+        if (!DiskWorkingFolder(cwd, sizeof cwd)) return Place::kOutside;
         const std::string here = std::string(cwd) + "/";
         if (path.compare(0, here.size(), here) != 0) return Place::kOutside;
         path = path.substr(here.size());
@@ -103,7 +103,7 @@ bool HasParentParts(const std::string& path) {
 Place PlaceClimbing(const std::string& path, std::string* out) {
     Layer().unnamable.clear();
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) {
+    if (!DiskWorkingFolder(cwd, sizeof cwd)) {
         Layer().unnamable = "the working folder's own path cannot be told (" + std::string(std::strerror(errno)) + ")";
         return Place::kUnnamable;
     }
@@ -119,10 +119,10 @@ Place PlaceClimbing(const std::string& path, std::string* out) {
         if (!ownPath) {
             const std::string host = Joined(at, 0, at.size()).insert(0, 1, '/');
             struct stat st;
-            if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                const bool isLink = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            if (DiskLookHost(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                const bool isLink = DiskLookHost(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
                 Layer().unnamable = "\"..\" after " + host + (isLink ? ", a link," : ", no folder,") +
-                                    " leads elsewhere than the path's words say";
+                              " leads elsewhere than the path's words say";
                 return Place::kUnnamable;
             }
         }
@@ -268,7 +268,7 @@ bool TranslateInKnownFolder(const std::string& relative, bool asSpelled, HostNam
     // the first few times in a generation of the folder, then from its names.
     name->host = prefix + last;
     struct stat st;
-    if (lstat(name->host.c_str(), &st) == 0) {
+    if (DiskLookHost(name->host.c_str(), &st) == 0) {
         name->named = 1;
         return true;
     }
@@ -322,7 +322,7 @@ void NoteCallNames(const std::vector<CallName>& call) {
         const std::string last = slash == std::string::npos ? name.host : name.host.substr(slash + 1);
         std::set<std::string>& spellings = watched.names[PlatformFoldedName(last)];
         struct stat st;
-        if (lstat(name.host.c_str(), &st) == 0)
+        if (DiskLookHost(name.host.c_str(), &st) == 0)
             spellings.insert(last);
         else
             spellings.erase(last);
@@ -442,7 +442,7 @@ bool NameExists(const std::string& relative, bool asSpelled) {
         return asSpelled ? StoreOwnFileExists(relative.c_str()) != 0 : PlatformNameExists(relative.c_str(), false);
     if (name->named < 0) {
         struct stat st;
-        name->named = name->found && lstat(name->host.c_str(), &st) == 0 ? 1 : 0;
+        name->named = name->found && DiskLookHost(name->host.c_str(), &st) == 0 ? 1 : 0;
     }
     return name->named == 1;
 }
@@ -475,7 +475,7 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     if (name) {
         // The name itself first (which also says whether it is there), then,
         // for a link, what it leads to.
-        if (lstat(name->host.c_str(), &st) != 0) {
+        if (DiskLookHost(name->host.c_str(), &st) != 0) {
             if (errno == ENOENT) {
                 name->kind = Kind::kAbsent;
                 name->named = 0;
@@ -483,7 +483,7 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
             return state;
         }
         name->named = 1;
-        if (S_ISLNK(st.st_mode) && stat(name->host.c_str(), &st) != 0) {
+        if (S_ISLNK(st.st_mode) && DiskLookHost(name->host.c_str(), &st, true) != 0) {
             if (errno == ENOENT) name->kind = Kind::kAbsent;
             return state;
         }
@@ -502,7 +502,7 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     if (Layer().memo.current && Layer().memo.current->lent && Layer().memo.current->lentPath == relative &&
         !state.folder) {
         struct stat own;
-        if (fstat(fileno(Layer().memo.current->lent), &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino)
+        if (DiskLookOpen(Layer().memo.current->lent, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino)
             Layer().memo.current->borrowed[relative] = Layer().memo.current->lent;
     }
     return state;
@@ -525,9 +525,9 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
             std::string host;
             struct stat named, own;
             const HostName* kept = HostNameOf(relative, false);
-            const bool there = kept ? kept->found && stat(kept->host.c_str(), &named) == 0
+            const bool there = kept ? kept->found && DiskLookHost(kept->host.c_str(), &named, true) == 0
                                     : TranslatePlatformPathAndStat(relative.c_str(), false, &host, &named) == 1;
-            if (there && fstat(fileno(Layer().memo.current->lent), &own) == 0 && named.st_dev == own.st_dev &&
+            if (there && DiskLookOpen(Layer().memo.current->lent, &own) == 0 && named.st_dev == own.st_dev &&
                 named.st_ino == own.st_ino)
                 Layer().memo.current->borrowed[relative] = Layer().memo.current->lent;
             Layer().memo.current->lent = nullptr;  // looked at once
@@ -538,13 +538,14 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
         }
         auto it = Layer().memo.current->files.find(relative);
         if (it == Layer().memo.current->files.end()) {
-            it = Layer().memo.current->files.emplace(relative, UniqueFile(PlatformFopen(relative.c_str(), "rb"))).first;
+            it =
+                Layer().memo.current->files.emplace(relative, UniqueFile(DiskOpenStream(relative.c_str(), "rb"))).first;
             if (!it->second) NoteOpenFailure(relative);
         }
         // A positioned read: only the bytes asked for, and no stream buffer.
         return it->second && StoreReadPositioned(it->second.get(), offset, out->data(), out->size()) == out->size();
     }
-    UniqueFile file(PlatformFopen(relative.c_str(), "rb"));
+    UniqueFile file(DiskOpenStream(relative.c_str(), "rb"));
     if (!file) NoteOpenFailure(relative);
     return file && StoreReadAt(file.get(), offset, out->data(), out->size());
 }
@@ -552,17 +553,9 @@ bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::s
 bool FolderIsEmpty(const std::string& relative) {
     std::string host;
     if (!TranslatePlatformPath(relative.c_str(), &host)) return false;
-    DIR* dir = opendir(host.c_str());
-    if (!dir) return false;
     bool empty = true;
-    while (const struct dirent* item = readdir(dir)) {
-        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    }
-    closedir(dir);
-    return empty;
+    const int walked = DiskWalkFolder(kDiskHere, host.c_str(), true, [&empty](const char*) { return empty = false; });
+    return walked && empty;
 }
 
 }  // namespace change_internal

@@ -536,7 +536,7 @@ private:
     const StreamRecord* savedStream_;
 };
 
-// Opens a store stream through the platform's open (open: PlatformFopen, or
+// Opens a store stream through the disk's open (open: DiskOpenStream, or
 // PlatformCreateAsSpelled for a name the caller makes as spelled): a
 // write-side call when the mode writes, unbuffered, and (tracked) kept by
 // an open change; own: the layer's own name, made anew. See StoreOpen.

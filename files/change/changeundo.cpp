@@ -93,9 +93,9 @@ private:
     FILE* Open(const std::string& path) {
         const std::string key = KeyOf(path);
         if (auto it = open_.find(key); it != open_.end()) return it->second.get();
-        StoreStream file = OpenThrough(path.c_str(), "r+b", true, PlatformFopen);
+        StoreStream file = OpenThrough(path.c_str(), "r+b", true, DiskOpenStream);
         if (!file && !StoreFileExists(path.c_str())) {
-            file = OpenThrough(path.c_str(), "w+b", true, PlatformFopen);
+            file = OpenThrough(path.c_str(), "w+b", true, DiskOpenStream);
             Named(path);
         }
         restored_->files[key] = path;

@@ -78,9 +78,7 @@ bool Decode(const std::string& bytes, StoreFolderId* id, std::string* place) {
 struct Fd {
     int fd = -1;
     explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
+    ~Fd() { DiskCloseDescriptor(fd); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
 };
@@ -127,6 +125,7 @@ void NotPlain(FolderIdFile* found, mode_t mode) {
                std::string("it is ") + DiskKindOf(mode) + ", not a plain file");
 }
 void CannotRead(FolderIdFile* found, int error) {
+    if (error == EIO) found->error = error;
     SayProblem(found, std::string("cannot be read (") + std::strerror(error) + ")", std::strerror(error));
 }
 
@@ -136,21 +135,21 @@ FolderIdFile ReadFolderIdFile(int folder) {
     FolderIdFile found;
     // A plain file only, never through a link, opened without waiting for a
     // FIFO's other end, and no more bytes than it may hold.
-    Fd file(openat(folder, kStoreFolderIdPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd file(DiskOpenRead(folder, kStoreFolderIdPath, false));
     struct stat st;
     if (file.fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
             SayProblem(&found, "is missing", std::strerror(error));
             found.replaceable = true;
-        } else if (fstatat(folder, kStoreFolderIdPath, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        } else if (DiskLook(folder, kStoreFolderIdPath, &st) == 0 && !S_ISREG(st.st_mode)) {
             NotPlain(&found, st.st_mode);
         } else {
             CannotRead(&found, error);
         }
         return found;
     }
-    if (fstat(file.fd, &st) != 0) {
+    if (DiskLookOpen(file.fd, &st) != 0) {
         CannotRead(&found, errno);
         return found;
     }
@@ -159,12 +158,14 @@ FolderIdFile ReadFolderIdFile(int folder) {
         return found;
     }
     std::string bytes(kIdHead + kMaxPlace + kIdCheck + 1, '\0');
-    const ssize_t got = pread(file.fd, bytes.data(), bytes.size(), 0);
-    if (got < 0) {
-        CannotRead(&found, errno);
+    bool failed = false;
+    errno = 0;
+    const std::size_t got = DiskReadAt(file.fd, 0, bytes.data(), bytes.size(), &failed);
+    if (failed) {
+        CannotRead(&found, errno ? errno : EIO);
         return found;
     }
-    bytes.resize(static_cast<std::size_t>(got));
+    bytes.resize(got);
     if (!Decode(bytes, &found.id, &found.place)) {
         SayProblem(&found, "is damaged", "its bytes are not those of an identifier");
         found.replaceable = true;
@@ -178,14 +179,14 @@ std::string FolderPlaceHere() {
         return gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
     }();
     char folder[4096];
-    if (!getcwd(folder, sizeof folder)) return machine + ":";
+    if (!DiskWorkingFolder(folder, sizeof folder)) return machine + ":";
     return machine + ":" + folder;
 }
 
 bool WriteFolderIdHere(int folder, const StoreFolderId& id) { return WriteId(folder, id, FolderPlaceHere(), "."); }
 
 StoreFolderId FolderIdHere(bool make) {
-    Fd folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd folder(DiskOpenRead(kDiskHere, ".", true, true));
     if (folder.fd < 0) return {};
     const FolderIdFile found = ReadFolderIdFile(folder.fd);
     if (!make) return found.id;

@@ -35,6 +35,7 @@ struct FolderIdFile {
     std::string problem;
     std::string cause;  // the problem as a failed call notes it ("it is a folder, not a plain file")
     bool replaceable = false;
+    int error = 0;  // EIO when the disk failed to read the file
 };
 FolderIdFile ReadFolderIdFile(int folder);
 

@@ -65,7 +65,7 @@ const StreamRecord* TrackedStream(FILE* file) {
     const StreamRecord* stream = StreamRecordOf(file);
     if (!stream || !stream->tracked) return nullptr;
     struct stat st;
-    if (fstat(fileno(file), &st) != 0 || st.st_dev != stream->device || st.st_ino != stream->inode) return nullptr;
+    if (DiskLookOpen(file, &st) != 0 || st.st_dev != stream->device || st.st_ino != stream->inode) return nullptr;
     return stream;
 }
 
@@ -96,6 +96,7 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
             return {};
         }
         std::setvbuf(file, nullptr, _IONBF, 0);
+        RegisterReadStream(file, path);
         return StoreStreamMaker::Adopt(file);
     }
     const bool asSpelled = open == PlatformCreateAsSpelled;
@@ -200,7 +201,7 @@ int StoreSync(FILE* file) { return SyncFile(file, StreamPathName(file)); }
 
 int StoreSyncPath(const char* path) {
     if (!path) return 0;
-    UniqueFile file(PlatformFopen(path, "rb"));
+    UniqueFile file(DiskOpenStream(path, "rb"));
     return SyncFile(file.get(), path);
 }
 
@@ -217,7 +218,7 @@ int StoreSyncPathsTogether(const std::vector<std::string>& paths) {
         const std::size_t end = std::min(paths.size(), first + kGroup);
         files.clear();
         for (std::size_t i = first; i < end; ++i) {
-            files.emplace_back(PlatformFopen(paths[i].c_str(), "rb"));
+            files.emplace_back(DiskOpenStream(paths[i].c_str(), "rb"));
             // Only a hint: what it does not start, the sync below writes.
             if (StoreDiskSyncs() && files.back()) PlatformStartWriteBack(files.back().get());
         }

@@ -30,7 +30,7 @@ namespace {
 // a regular file. 64-bit, so that a file of 4 GiB or more is copied whole.
 bool RegularFileSize(FILE* file, uint64_t* size) {
     struct stat st;
-    if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!file || DiskLookOpen(file, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     *size = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -72,7 +72,7 @@ int TruncateFile(FILE* file, int64_t length) {
 
 // ---- Streams ----
 
-StoreStream StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, PlatformFopen); }
+StoreStream StoreOpen(const char* path, const char* mode) { return OpenStream(path, mode, DiskOpenStream); }
 
 StoreStream StoreOpenAsSpelled(const char* path, const char* mode) {
     if (!mode || mode[0] != 'w') {
@@ -143,7 +143,7 @@ StoreStream StoreOpenRegular(const char* path) {
     if (!path) return {};
     StoreStream file = StoreOpen(path, "rb");
     struct stat st;
-    if (file && (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))) return {};
+    if (file && (DiskLookOpen(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) return {};
     return file;
 }
 
@@ -367,9 +367,9 @@ namespace {
 bool RefusedAsLink(const char* what, const char* path) {
     const std::string host = DiskHostOf(path);
     struct stat st;
-    if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (host.empty() || DiskLookHost(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
     struct stat led;
-    if (stat(host.c_str(), &led) == 0 && S_ISDIR(led.st_mode)) return false;
+    if (DiskLookHost(host.c_str(), &led, true) == 0 && S_ISDIR(led.st_mode)) return false;
     DiskFailedWith(what, path, kStoreRefusedLink);
     errno = ELOOP;
     return true;

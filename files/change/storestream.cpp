@@ -27,11 +27,16 @@ namespace {
 // The streams the layer opened for writing, each with its record.
 std::unordered_map<FILE*, StreamRecord> g_streams;
 
-// The program path of a stream the layer opened for writing, for the
-// failure notes ("" for another stream).
+// The program paths of the streams the layer opened for reading, for the
+// notes of their failed reads.
+std::unordered_map<FILE*, std::string> g_readPaths;
+
+// The program path of a stream the layer opened, for the failure notes (""
+// for another stream).
 std::string PathOf(FILE* file) {
-    auto it = g_streams.find(file);
-    return it == g_streams.end() ? std::string() : it->second.path;
+    if (auto it = g_streams.find(file); it != g_streams.end()) return it->second.path;
+    auto it = g_readPaths.find(file);
+    return it == g_readPaths.end() ? std::string() : it->second;
 }
 
 // A failed read of a stream, noted with the layer's failed reads.
@@ -71,12 +76,14 @@ void RegisterStream(FILE* file, const char* path, const char* mode, bool tracked
     stream.tracked = tracked;
     stream.append = mode[0] == 'a';
     struct stat st;
-    if (known || fstat(fileno(file), &st) == 0) {
+    if (known || DiskLookOpen(file, &st) == 0) {
         stream.device = known ? known->st_dev : st.st_dev;
         stream.inode = known ? known->st_ino : st.st_ino;
     }
     g_streams[file] = std::move(stream);
 }
+
+void RegisterReadStream(FILE* file, const char* path) { g_readPaths[file] = path; }
 
 StreamRecord* StreamRecordOf(FILE* file) {
     auto it = g_streams.find(file);
@@ -109,6 +116,8 @@ int CloseStream(FILE* file, bool checked) {
         path = std::move(it->second.path);
         written = true;
         g_streams.erase(it);
+    } else {
+        g_readPaths.erase(file);
     }
     return DiskClose(file, path.c_str(), checked, written);
 }
@@ -157,17 +166,18 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
     if (size == 0) return 1;
     errno = 0;
-    if (std::fread(buffer, 1, size, file) == size) return 1;
-    if (std::ferror(file)) {
+    if (DiskRead(file, buffer, size) == size) return 1;
+    // A short read at the file's end sets no error.
+    if (std::ferror(file) || errno != 0) {
         ReadFailed("reading", PathOf(file), errno);
         std::clearerr(file);
     }
     return 0;
 }
 
-std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size) {
+std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size, bool* failed) {
     if (!file || !buffer || offset < 0 || std::fflush(file) != 0) return 0;
-    return PlatformReadAt(fileno(file), offset, buffer, size);
+    return DiskReadAt(fileno(file), offset, buffer, size, failed);
 }
 
 int64_t StoreFileLength(FILE* file) {
@@ -181,7 +191,7 @@ int64_t StoreFileSize(FILE* file) {
     if (!file) return -1;
     const int fd = DirectDescriptor(file);
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+    if (fd >= 0 && DiskLookOpen(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
     return StoreFileLength(file);
 }
 
@@ -189,7 +199,7 @@ int64_t StoreBytesLeft(FILE* file) {
     if (!file) return -1;
     const off_t here = ftello(file);
     struct stat st;
-    if (here < 0 || fstat(fileno(file), &st) != 0) return -1;
+    if (here < 0 || DiskLookOpen(file, &st) != 0) return -1;
     return st.st_size > here ? static_cast<int64_t>(st.st_size - here) : 0;
 }
 
@@ -197,20 +207,18 @@ int StoreReadAll(FILE* file, std::string* bytes) { return ReadAllInto(file, byte
 
 int StoreReadAll(FILE* file, std::vector<uint8_t>* bytes) { return ReadAllInto(file, bytes); }
 
-StoreFileReader::StoreFileReader(const char* path) : fd_(path ? PlatformOpenForReading(path) : -1) {}
+StoreFileReader::StoreFileReader(const char* path) : fd_(path ? DiskOpenReader(path) : -1) {}
 
-StoreFileReader::~StoreFileReader() {
-    if (fd_ >= 0) close(fd_);
-}
+StoreFileReader::~StoreFileReader() { DiskCloseDescriptor(fd_); }
 
 std::size_t StoreFileReader::ReadAt(int64_t offset, void* buffer, std::size_t size) const {
     if (fd_ < 0 || !buffer || offset < 0) return 0;
-    return PlatformReadAt(fd_, offset, buffer, size);
+    return DiskReadAt(fd_, offset, buffer, size);
 }
 
 int64_t StoreFileReader::Length() const {
     struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return -1;
+    if (fd_ < 0 || DiskLookOpen(fd_, &st) != 0 || st.st_size < 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
@@ -230,6 +238,6 @@ int StoreHoldsSlots(FILE* file, int64_t recordsBase, std::size_t recordSize, int
 int StoreSameFile(FILE* first, FILE* second) {
     if (!first || !second) return 0;
     struct stat a, b;
-    if (fstat(fileno(first), &a) != 0 || fstat(fileno(second), &b) != 0) return 0;
+    if (DiskLookOpen(first, &a) != 0 || DiskLookOpen(second, &b) != 0) return 0;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
 }

@@ -71,8 +71,9 @@ int StoreReadHere(FILE* file, void* buffer, std::size_t size);
 // Reads up to size bytes at offset in one positioned read of the file,
 // without moving the stream (for readers that jump about a store at every
 // call): the bytes read, fewer at the end of the file, 0 on failure. Bytes a
-// buffered stream has not written yet are flushed first.
-std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size);
+// buffered stream has not written yet are flushed first. *failed (when
+// given) tells whether a read failed.
+std::size_t StoreReadPositioned(FILE* file, int64_t offset, void* buffer, std::size_t size, bool* failed = nullptr);
 // Hands the count records of recordSize bytes that begin at offset to
 // visit(index, bytes), in order, until it returns true. The records are read
 // a block of up to kStoreScanBlockBytes at a time in positioned reads (the

@@ -39,6 +39,9 @@ struct StreamRecord {
 // Records a stream opened for writing; known: what the open found at the
 // descriptor, when it looked (else null, and it is looked at now).
 void RegisterStream(FILE* file, const char* path, const char* mode, bool tracked, const struct stat* known = nullptr);
+// Records the path of a stream opened for reading, which its failed reads
+// name (forgotten at its close).
+void RegisterReadStream(FILE* file, const char* path);
 // The record of a stream (null for one the layer did not open for writing).
 StreamRecord* StreamRecordOf(FILE* file);
 // Its path, for a call that names it only when it fails ("" for another

@@ -1,6 +1,7 @@
 // The real disk: see files/disk/disk.h.
 #include "files/disk/disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -447,6 +448,68 @@ int RealPlaceOwnFile(int folder, const char* name, const char* tempName, const v
     return 1;
 }
 
+// ---- The side of reading ----
+
+int RealLook(int folder, const char* name, struct stat* st, bool follow) {
+    if (!name) return fstat(folder, st);
+    return fstatat(folder, name, st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+long RealLinkText(int folder, const char* name, char* text, std::size_t size) {
+    return static_cast<long>(readlinkat(folder, name, text, size));
+}
+
+int RealOpenRead(int folder, const char* name, bool asFolder, bool follow) {
+    return openat(folder, name,
+                  O_RDONLY | O_CLOEXEC | (asFolder ? O_DIRECTORY : O_NONBLOCK) | (follow ? 0 : O_NOFOLLOW));
+}
+
+FILE* RealOpenStream(const char* path, const char* mode) { return PlatformFopen(path, mode); }
+
+int RealOpenReader(const char* path) { return PlatformOpenForReading(path); }
+
+std::size_t RealRead(FILE* file, void* buffer, std::size_t size) { return std::fread(buffer, 1, size, file); }
+
+std::size_t RealReadAt(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed) {
+    return PlatformReadAt(fd, offset, buffer, size, failed);
+}
+
+int RealWalk(int folder, const std::function<bool(const char* name)>& each) {
+    // A descriptor of its own, from the folder's start, whatever was read of
+    // the folder's own before.
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (fd >= 0) close(fd);
+        errno = error;
+        return 0;
+    }
+    int done = 1;
+    for (;;) {
+        errno = 0;
+        const struct dirent* item = readdir(dir);
+        if (!item) {
+            if (errno != 0) done = 0;
+            break;
+        }
+        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+        if (!each(item->d_name)) break;
+    }
+    const int error = errno;
+    closedir(dir);
+    errno = error;
+    return done;
+}
+
+int RealWorkingFolder(char* path, std::size_t size) { return getcwd(path, size) ? 1 : 0; }
+
+int RealTouch(int fd) { return futimens(fd, nullptr); }
+
+int RealDuplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void RealCloseDescriptor(int fd) { close(fd); }
+
 const DiskCalls kRealDisk = {
     .openForWriting = RealOpenForWriting,
     .openAt = RealOpenAt,
@@ -465,6 +528,18 @@ const DiskCalls kRealDisk = {
     .removeFolder = RealRemoveFolder,
     .removeFolderAt = RealRemoveFolderAt,
     .placeOwnFile = RealPlaceOwnFile,
+    .look = RealLook,
+    .linkText = RealLinkText,
+    .openRead = RealOpenRead,
+    .openStream = RealOpenStream,
+    .openReader = RealOpenReader,
+    .read = RealRead,
+    .readAt = RealReadAt,
+    .walk = RealWalk,
+    .workingFolder = RealWorkingFolder,
+    .touch = RealTouch,
+    .duplicate = RealDuplicate,
+    .closeDescriptor = RealCloseDescriptor,
 };
 
 const DiskCalls* g_disk = &kRealDisk;
@@ -476,6 +551,27 @@ const DiskCalls& Disk() { return *g_disk; }
 const DiskCalls& RealDisk() { return kRealDisk; }
 
 void DiskPutInFront(const DiskCalls* calls) { g_disk = calls ? calls : &kRealDisk; }
+
+bool DiskLinkText(int folder, const char* name, std::size_t limit, std::string* text) {
+    text->assign(limit + 1, '\0');
+    const long got = Disk().linkText(folder, name, text->data(), text->size());
+    if (got <= 0 || static_cast<std::size_t>(got) > limit) {
+        text->clear();
+        return false;
+    }
+    text->resize(static_cast<std::size_t>(got));
+    return true;
+}
+
+int DiskWalkFolder(int folder, const char* name, bool follow, const std::function<bool(const char* name)>& each) {
+    const int fd = Disk().openRead(folder, name, true, follow);
+    if (fd < 0) return 0;
+    const int walked = Disk().walk(fd, each);
+    const int error = errno;
+    Disk().closeDescriptor(fd);
+    errno = error;
+    return walked;
+}
 
 std::string DiskHostOf(const char* path) {
     std::string host;

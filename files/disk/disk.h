@@ -1,7 +1,9 @@
-// The disk under the store layer: the host calls it makes on the side of
-// writing (opens for writing, writes, cuts, syncs, closes, renames, removals,
-// folders made and removed), as one table of calls, and the notes of the
-// calls that failed. Disk() is the table in use: the real disk, unless a
+// The disk under the store layer: every host call of the file layer, as one
+// table of calls: on the side of writing (opens for writing, writes, cuts,
+// syncs, closes, renames, removals, folders made and removed) and on the
+// side of reading (looks at a name, opens for reading, reads, the folder
+// walk, lengths by a look), with the notes of the write-side calls that
+// failed. Disk() is the table in use: the real disk, unless a
 // test put a disk of its own in front of it (the fault disk of
 // files/disk/faultdisk.h, or a wrapper that watches a call), which then
 // calls the one underneath. Nothing above this layer knows which one runs.
@@ -12,12 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "files/disk/failures.h"
 
 // ---- The calls ------------------------------------------------------------------
-// Every call but placeOwnFile is one write-side call of the store layer.
+// Every call up to placeOwnFile but placeOwnFile itself is one write-side
+// call of the store layer; the calls after it read and change nothing.
 // `path` is the file as the program names it ("user/loc.bin"), for the
 // failure notes; a call that fails notes its failure itself. Host paths are
 // as TranslatePlatformPath gives them.
@@ -93,7 +97,47 @@ struct DiskCalls {
     // in front lets it through. relative: the folder in the working folder.
     int (*placeOwnFile)(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
                         const char* relative);
+
+    // ---- The side of reading ----
+    // A look at name in the open folder (kDiskHere: name is a host path),
+    // not through a link at the name unless follow; a null name looks at the
+    // open descriptor folder itself. 0, or -1 with errno.
+    int (*look)(int folder, const char* name, struct stat* st, bool follow);
+    // The text of the link at name in the open folder: its size (text holds
+    // at most size bytes, no NUL), or -1 with errno.
+    long (*linkText)(int folder, const char* name, char* text, std::size_t size);
+    // Opens name in the open folder (kDiskHere: a host path) for reading, a
+    // folder when asFolder, not through a link at the name unless follow:
+    // the descriptor (closed on exec), or -1 with errno. A file is opened
+    // without waiting for a FIFO's other end.
+    int (*openRead)(int folder, const char* name, bool asFolder, bool follow);
+    // Opens a program path for reading (mode "rb", or "r" as text), as the
+    // platform finds it; openReader as a plain descriptor (-1, errno set).
+    FILE* (*openStream)(const char* path, const char* mode);
+    int (*openReader)(const char* path);
+    // Reads up to size bytes where the stream stands: the bytes read (fewer
+    // at its end, or after a failure: errno set then, and ferror).
+    std::size_t (*read)(FILE* file, void* buffer, std::size_t size);
+    // Reads up to size bytes at offset of an open descriptor (positioned
+    // reads): the bytes read; *failed tells whether a read failed.
+    std::size_t (*readAt)(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed);
+    // The folder walk: hands every name of the open folder but "." and ".."
+    // to each, in the order the disk gives them, until each says stop
+    // (false). 1, or 0 with errno when the folder could not be read whole
+    // (each may have had some of its names then).
+    int (*walk)(int folder, const std::function<bool(const char* name)>& each);
+    // The working folder's host path into path (size bytes with its NUL):
+    // 1, or 0 with errno.
+    int (*workingFolder)(char* path, std::size_t size);
+    // Sets the modification and change times of an open file to now.
+    int (*touch)(int fd);
+    // A second descriptor of an open one (or -1), and the close of one.
+    int (*duplicate)(int fd);
+    void (*closeDescriptor)(int fd);
 };
+// The folder of a look or an open for reading that takes its name as a
+// host path, from the working folder.
+inline constexpr int kDiskHere = -100;  // AT_FDCWD
 
 // The calls in use.
 const DiskCalls& Disk();
@@ -140,6 +184,41 @@ inline int DiskRemoveFolderAt(int folder, const char* name, const char* path) {
 inline int DiskPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
                             const char* relative) {
     return Disk().placeOwnFile(folder, name, tempName, bytes, size, relative);
+}
+
+// The side of reading, by name.
+inline int DiskLook(int folder, const char* name, struct stat* st, bool follow = false) {
+    return Disk().look(folder, name, st, follow);
+}
+// A look at a host path, not through a link at it unless follow.
+inline int DiskLookHost(const char* host, struct stat* st, bool follow = false) {
+    return Disk().look(kDiskHere, host, st, follow);
+}
+// A look at what an open descriptor (or stream) is.
+inline int DiskLookOpen(int fd, struct stat* st) { return Disk().look(fd, nullptr, st, false); }
+inline int DiskLookOpen(FILE* file, struct stat* st) { return Disk().look(fileno(file), nullptr, st, false); }
+// The link's text at name in the open folder (kDiskHere: a host path), at
+// most limit bytes: false when there is none (or it is longer).
+bool DiskLinkText(int folder, const char* name, std::size_t limit, std::string* text);
+inline int DiskOpenRead(int folder, const char* name, bool asFolder, bool follow = false) {
+    return Disk().openRead(folder, name, asFolder, follow);
+}
+inline FILE* DiskOpenStream(const char* path, const char* mode) { return Disk().openStream(path, mode); }
+inline int DiskOpenReader(const char* path) { return Disk().openReader(path); }
+inline std::size_t DiskRead(FILE* file, void* buffer, std::size_t size) { return Disk().read(file, buffer, size); }
+inline std::size_t DiskReadAt(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed = nullptr) {
+    return Disk().readAt(fd, offset, buffer, size, failed);
+}
+inline int DiskWalk(int folder, const std::function<bool(const char* name)>& each) { return Disk().walk(folder, each); }
+// The walk of the folder at name in the open folder (kDiskHere: a host
+// path; "." the open folder itself), opened for it, not through a link at
+// the name unless follow.
+int DiskWalkFolder(int folder, const char* name, bool follow, const std::function<bool(const char* name)>& each);
+inline int DiskWorkingFolder(char* path, std::size_t size) { return Disk().workingFolder(path, size); }
+inline int DiskTouch(int fd) { return Disk().touch(fd); }
+inline int DiskDuplicate(int fd) { return Disk().duplicate(fd); }
+inline void DiskCloseDescriptor(int fd) {
+    if (fd >= 0) Disk().closeDescriptor(fd);
 }
 
 // The host path of a program path ("" when it has none), as the platform

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/disk/disk.h"
 #include "files/disk/powerloss.h"
@@ -26,6 +27,12 @@ int g_mode = 0;                      // a StoreFaultMode
 std::size_t g_partial = 0;           // bytes that the failing write still puts into the file
 bool g_fired = false;
 uint64_t g_crashSeed = 0;  // StoreFaultSetCrashSeed
+// The side of reading, armed apart (StoreFaultArmRead): the calls of the
+// armed kinds since the arm, the one of them that fails, and those kinds.
+long g_reads = 0;
+long g_readFailAt = 0;
+unsigned g_readKinds = 0;
+bool g_readFired = false;
 
 const DiskCalls& Below() { return *g_below; }
 
@@ -278,6 +285,76 @@ int FaultPlaceOwnFile(int folder, const char* name, const char* tempName, const 
     return placed;
 }
 
+// ---- The side of reading ----
+// Counts a read-side call of kind when that kind is armed: true when it is
+// the armed one, which then fails with an I/O error.
+bool ReadFails(unsigned kind) {
+    if (!(g_readKinds & kind) || g_readFired) return false;
+    if (++g_reads != g_readFailAt) return false;
+    g_readFired = true;
+    errno = EIO;
+    return true;
+}
+
+int FaultLook(int folder, const char* name, struct stat* st, bool follow) {
+    if (ReadFails(kStoreFaultLooks)) return -1;
+    return Below().look(folder, name, st, follow);
+}
+
+long FaultLinkText(int folder, const char* name, char* text, std::size_t size) {
+    if (ReadFails(kStoreFaultLooks)) return -1;
+    return Below().linkText(folder, name, text, size);
+}
+
+int FaultOpenRead(int folder, const char* name, bool asFolder, bool follow) {
+    if (ReadFails(asFolder ? kStoreFaultWalks : kStoreFaultReads)) return -1;
+    return Below().openRead(folder, name, asFolder, follow);
+}
+
+FILE* FaultOpenStream(const char* path, const char* mode) {
+    if (ReadFails(kStoreFaultReads)) return nullptr;
+    return Below().openStream(path, mode);
+}
+
+int FaultOpenReader(const char* path) {
+    if (ReadFails(kStoreFaultReads)) return -1;
+    return Below().openReader(path);
+}
+
+std::size_t FaultRead(FILE* file, void* buffer, std::size_t size) {
+    if (ReadFails(kStoreFaultReads)) return 0;
+    return Below().read(file, buffer, size);
+}
+
+std::size_t FaultReadAt(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed) {
+    if (ReadFails(kStoreFaultReads)) {
+        if (failed) *failed = true;
+        return 0;
+    }
+    return Below().readAt(fd, offset, buffer, size, failed);
+}
+
+// The armed walk fails half way: it hands the first half of the folder's
+// names (at least one when it has two), then fails with an I/O error.
+int FaultWalk(int folder, const std::function<bool(const char* name)>& each) {
+    if (!ReadFails(kStoreFaultWalks)) return Below().walk(folder, each);
+    std::vector<std::string> names;
+    if (!Below().walk(folder, [&names](const char* name) {
+            names.push_back(name);
+            return true;
+        }))
+        return 0;
+    for (std::size_t i = 0; i < names.size() / 2; ++i)
+        if (!each(names[i].c_str())) break;
+    errno = EIO;
+    return 0;
+}
+
+int FaultWorkingFolder(char* path, std::size_t size) { return Below().workingFolder(path, size); }
+int FaultTouch(int fd) { return Below().touch(fd); }
+int FaultDuplicate(int fd) { return Below().duplicate(fd); }
+void FaultCloseDescriptor(int fd) { Below().closeDescriptor(fd); }
+
 const DiskCalls kFaultDisk = {
     .openForWriting = FaultOpenForWriting,
     .openAt = FaultOpenAt,
@@ -296,6 +373,18 @@ const DiskCalls kFaultDisk = {
     .removeFolder = FaultRemoveFolder,
     .removeFolderAt = FaultRemoveFolderAt,
     .placeOwnFile = FaultPlaceOwnFile,
+    .look = FaultLook,
+    .linkText = FaultLinkText,
+    .openRead = FaultOpenRead,
+    .openStream = FaultOpenStream,
+    .openReader = FaultOpenReader,
+    .read = FaultRead,
+    .readAt = FaultReadAt,
+    .walk = FaultWalk,
+    .workingFolder = FaultWorkingFolder,
+    .touch = FaultTouch,
+    .duplicate = FaultDuplicate,
+    .closeDescriptor = FaultCloseDescriptor,
 };
 
 // Puts the fault disk in front of the disk in use, the first time.
@@ -317,8 +406,22 @@ void StoreFaultReset() {
     g_mode = 0;
     g_partial = 0;
     g_fired = false;
+    g_reads = 0;
+    g_readFailAt = 0;
+    g_readKinds = 0;
+    g_readFired = false;
     PowerLossStop();
 }
+
+void StoreFaultArmRead(long k, unsigned kinds) {
+    InFront();
+    g_reads = 0;
+    g_readFailAt = k > 0 ? k : 0;
+    g_readKinds = k > 0 ? kinds : 0;
+    g_readFired = false;
+}
+
+int StoreFaultReadFired() { return g_readFired ? 1 : 0; }
 
 void StoreFaultArm(long k, int mode, std::size_t partialBytes) {
     InFront();

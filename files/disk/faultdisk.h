@@ -50,3 +50,19 @@ long StoreFaultCalls();
 long StoreFaultSyncs();
 // 1 when the armed fault has fired.
 int StoreFaultFired();
+
+// The side of reading, which no write-side count above includes: a look at
+// a name (or a link's text), an open for reading or a read of a file's
+// bytes, and a folder walk (with the open of the folder it walks).
+enum StoreFaultReadKind : unsigned {
+    kStoreFaultLooks = 1,
+    kStoreFaultReads = 2,
+    kStoreFaultWalks = 4,
+};
+// Arms the k-th read-side call of the kinds (a mask of StoreFaultReadKind),
+// counted from now, to fail as after an I/O error (EIO); only that call
+// fails. A walk fails half way: it hands the first half of the folder's
+// names, then fails. StoreFaultReset disarms it.
+void StoreFaultArmRead(long k, unsigned kinds);
+// 1 when the armed read-side fault has fired.
+int StoreFaultReadFired();
