@@ -10,6 +10,7 @@
 #include "attachments/alias.h"
 #include "attachments/userobjectdata.h"
 #include "files/binsearch.h"
+#include "files/change/heldwrite.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
 #include "files/fields.h"
@@ -62,7 +63,7 @@ struct NoteIndexFile {
 // nothing (no batch), each write goes to the file.
 struct HeldIndex {
     NoteIndexFile index;
-    uint64_t held = 0;  // the layer's held write of the index; 0 none
+    StoreHeldWrite write;  // the layer's held write of the index
     // The batch's epoch and the restore count it was read (or made again)
     // under: a rollback moves one of them, and it is read again.
     uint64_t epoch = 0;
@@ -175,14 +176,9 @@ bool Current(const HeldIndex& held) {
 // layer holds unwritten over it. False when it cannot be read.
 bool ReadHeldAgain(const std::string& path, HeldIndex* held) {
     NoteIndexFile index;
-    {
-        StoreHolderAccess holder(path.c_str());
-        if (!ReadNoteIndexFromDisk(path, &index)) return false;
-    }
-    if (held->held != 0 && !StoreHeldPending(held->held)) held->held = 0;
-    if (held->held != 0)
-        for (const std::string_view record : StoreHeldUnwritten(held->held))
-            if (!ApplyRecord(&index, record)) return false;
+    if (!StoreHeldWrite::OnDisk(path.c_str(), [&] { return ReadNoteIndexFromDisk(path, &index); }) ||
+        !held->write.LayUnwritten([&](std::string_view record) { return ApplyRecord(&index, record); }))
+        return false;
     held->index = std::move(index);
     held->epoch = StoreChangeBatchEpoch();
     held->restores = StoreChangeRestoreCount();
@@ -195,10 +191,9 @@ HeldIndex* HeldIndexOf(const std::string& path) {
     auto it = g_held.find(path);
     if (it == g_held.end()) it = g_held.emplace(path, HeldIndex{}).first;
     HeldIndex& held = it->second;
-    if (held.held != 0 && !StoreHeldPending(held.held)) held.held = 0;
     if (Current(held) && !held.index.bytes.empty()) return &held;
     if (ReadHeldAgain(path, &held)) return &held;
-    if (held.held == 0) g_held.erase(it);
+    if (!held.write.Still()) g_held.erase(it);
     return nullptr;
 }
 
@@ -219,12 +214,10 @@ bool HeldIndexPieces(const std::string& path, StoreHeldPieces* pieces) {
 int HoldChange(const std::string& path, HeldIndex* held, std::string record) {
     const int64_t bytes = static_cast<int64_t>(std::max(
         held->index.bytes.size(), kNoteIndexEntriesOffset + sizeof(NoteIndexEntry) * held->index.entries.size()));
-    if (held->held != 0 && StoreHeldPending(held->held))
-        return StoreHeldChange(held->held, std::move(record), bytes) ? 1 : -1;
-    held->held = StoreHoldWrite(
-        path.c_str(), [path](StoreHeldPieces* pieces) { return HeldIndexPieces(path, pieces); }, bytes,
-        std::move(record));
-    if (held->held != 0) return 1;
+    const int kept = held->write.Hold(path.c_str(), bytes, std::move(record), [&path] {
+        return [path](StoreHeldPieces* pieces) { return HeldIndexPieces(path, pieces); };
+    });
+    if (kept != 0) return kept;
     PutNoteIndexBytes(&held->index.bytes, held->index.next, held->index.entries);
     if (StoreReplaceWith(path.c_str(), held->index.bytes.data(), held->index.bytes.size())) {
         held->epoch = StoreChangeBatchEpoch();
@@ -385,9 +378,14 @@ int CreateNoteClassIndex(int32_t objectClass) {
 void HoldNoteIndexes() {
     // A held index whose write the layer still holds stays: the layer asks it
     // for its bytes.
-    std::erase_if(g_held,
-                  [](const auto& held) { return held.second.held == 0 || !StoreHeldPending(held.second.held); });
-    for (auto& [path, held] : g_held) held.epoch = 0;
+    for (auto it = g_held.begin(); it != g_held.end();) {
+        if (!it->second.write.Still()) {
+            it = g_held.erase(it);
+        } else {
+            it->second.epoch = 0;
+            ++it;
+        }
+    }
     EnsureNoteFolders();
     g_holding = true;
 }
@@ -395,8 +393,8 @@ void HoldNoteIndexes() {
 int ReleaseNoteIndexes() {
     g_holding = false;
     bool ok = true;
-    for (const auto& [path, held] : g_held)
-        if (held.held != 0 && StoreHeldPending(held.held) && !StoreWriteHeld(path.c_str())) ok = false;
+    for (auto& [path, held] : g_held)
+        if (!held.write.Write(path.c_str())) ok = false;
     return ok ? 1 : 0;
 }
 

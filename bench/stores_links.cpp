@@ -19,6 +19,7 @@
 #include "attachments/links.h"
 #include "bench/disk_counts.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/objectrecord.h"
 #include "tools/writers/testdir.h"
 

@@ -34,6 +34,7 @@
 #include "bench/log_entries.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "logbook/logstore.h"
 #include "platform/kernel/fileio.h"

@@ -25,6 +25,7 @@
 #include "bench/disk_counts.h"
 #include "bench/import_bench.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"
 #include "tools/writers/testdir.h"

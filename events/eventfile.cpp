@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "astro/stringutil.h"
+#include "files/change/heldwrite.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
 #include "platform/kernel/fileio.h"
@@ -531,9 +532,9 @@ int InsertIntoRun(EventFileHead* head, const EventRecord* record) {
 // cache: the records in the order the inserts left them, for the next
 // insert's search.
 struct HeldInserts {
-    uint64_t id = 0;   // the layer's held write; 0 none
-    std::string key;   // the file's path, folded as the layer's look-up folds it
-    std::string path;  // as the layer opened the stream
+    StoreHeldWrite write;  // the layer's held write
+    std::string key;       // the file's path, folded as the layer's look-up folds it
+    std::string path;      // as the layer opened the stream
     RecordGapBuffer records;
     std::size_t firstChanged = 0;
 };
@@ -563,15 +564,15 @@ int64_t HeldByteCount() {
 // Whether the read cache still goes with a held write of the layer (one
 // written or dropped there leaves the file as the only copy).
 bool HeldStill() {
-    if (g_held.id != 0 && !StoreHeldPending(g_held.id)) g_held = HeldInserts{};
-    return g_held.id != 0;
+    if (g_held.write.Ended()) g_held = HeldInserts{};
+    return g_held.write.Held();
 }
 
 // Has the held inserts written, if any: true, or false when the write
 // failed (the batch's end then fails, and it goes back whole).
 bool WriteHeld() {
     if (!HeldStill()) return true;
-    const bool ok = StoreWriteHeld(g_held.path.c_str()) == 1;
+    const bool ok = g_held.write.Write(g_held.path.c_str());
     HeldStill();
     return ok;
 }
@@ -596,9 +597,9 @@ bool BeginHeld(FILE* file, const EventFileHead* head) {
                         static_cast<std::size_t>(count));
     held.firstChanged = static_cast<std::size_t>(count);
     g_held = std::move(held);
-    g_held.id = StoreHoldWrite(g_held.path.c_str(), HeldPieces, HeldByteCount());
-    if (g_held.id == 0) g_held = HeldInserts{};
-    return g_held.id != 0;
+    if (g_held.write.Hold(g_held.path.c_str(), HeldByteCount(), {}, [] { return HeldPieces; }) != 1)
+        g_held = HeldInserts{};
+    return g_held.write.Held();
 }
 
 // InsertEventRecord into the held records of file: -1 when they are not
@@ -612,7 +613,7 @@ int InsertIntoHeld(FILE* file, EventFileHead* head, const EventRecord* record) {
     const int added = InsertIntoRecords(g_held.records, head, record, &changed);
     if (changed < 0) return added;
     g_held.firstChanged = std::min(g_held.firstChanged, static_cast<std::size_t>(changed));
-    if (!StoreHeldChange(g_held.id, {}, HeldByteCount())) {
+    if (g_held.write.Change(HeldByteCount()) != 1) {
         // The write past the layer's bound failed: nothing of it is stored
         // (the batch goes back whole at its end).
         head->count = count;

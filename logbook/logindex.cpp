@@ -14,6 +14,7 @@
 #include "astro/stringutil.h"
 #include "catalogs/constellations.h"
 #include "files/binsearch.h"
+#include "files/change/heldwrite.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
 #include "files/fields.h"
@@ -54,13 +55,8 @@ bool IndexKeyOf(const ObjectRecord* obj, LogIndexKey* key) {
 // except for the log's add (forAdd), which files there too.
 StoreStream OpenIndexFile(const std::string& path, uint32_t* count, bool forAdd = false) {
     if (path.empty() || !count) return nullptr;
-    StoreStream file;
-    if (forAdd) {
-        StoreHolderAccess holder(path.c_str());
-        file = StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount);
-    } else {
-        file = StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount);
-    }
+    auto open = [&path] { return StoreOpenOrCreate(path.c_str(), &kZeroCount, sizeof kZeroCount); };
+    StoreStream file = forAdd ? StoreHeldWrite::OnDisk(path.c_str(), open) : open();
     if (!file) return nullptr;
     // The count in a positioned read: the stream is put at the first entry
     // below.
@@ -389,7 +385,7 @@ struct CachedIndex {
     // The entries no longer hold for the file (read again at the next use).
     bool stale = false;
     std::string path;                 // as the layer opened it: the held write's path
-    uint64_t held = 0;                // the layer's held write of the filings; 0 none
+    StoreHeldWrite write;             // the layer's held write of the filings
     uint32_t firstChanged = kNoSlot;  // the first slot the unwritten filings changed
 };
 
@@ -403,11 +399,8 @@ CachedIndexes g_cached;
 // Whether the layer still holds filings of the index; once it holds none
 // (written for good, or dropped), the file alone holds them.
 bool HeldStill(CachedIndex& cached) {
-    if (cached.held != 0 && !StoreHeldPending(cached.held)) {
-        cached.held = 0;
-        cached.firstChanged = kNoSlot;
-    }
-    return cached.held != 0;
+    if (cached.write.Ended()) cached.firstChanged = kNoSlot;
+    return cached.write.Held();
 }
 
 // The slot of a key not in ordered entries: the first entry that sorts after
@@ -475,14 +468,14 @@ void ApplyFiling(CachedIndex& cached, const LogIndexEntry& entry) {
 // place in the order, which is what filing them one by one gives.
 void ApplyUnwritten(CachedIndex& cached) {
     cached.firstChanged = kNoSlot;
-    if (!HeldStill(cached)) return;
     std::vector<LogIndexEntry> pending;
-    for (const std::string_view record : StoreHeldUnwritten(cached.held)) {
+    cached.write.LayUnwritten([&pending](std::string_view record) {
         LogIndexEntry entry;
-        if (record.size() != sizeof entry) continue;
+        if (record.size() != sizeof entry) return true;
         std::memcpy(&entry, record.data(), sizeof entry);
         pending.push_back(entry);
-    }
+        return true;
+    });
     if (pending.empty()) return;
     if (!cached.ordered || pending.size() < 8) {
         for (const LogIndexEntry& entry : pending) ApplyFiling(cached, entry);
@@ -677,15 +670,9 @@ int FileInMemory(const std::string& name, CachedIndex& cached, const LogIndexEnt
     const uint32_t count = cached.count;
     const uint32_t firstChanged = cached.firstChanged;
     PlaceEntry(cached, entry, slot, present);
-    int filed = 0;
-    if (HeldStill(cached)) {
-        filed = StoreHeldChange(cached.held, std::move(change), HeldByteCount(cached)) ? 1 : -1;
-    } else {
-        cached.held = StoreHoldWrite(
-            cached.path.c_str(), [name](StoreHeldPieces* pieces) { return HeldPieces(name, pieces); },
-            HeldByteCount(cached), std::move(change));
-        filed = cached.held != 0 ? 1 : 0;
-    }
+    const int filed = cached.write.Hold(cached.path.c_str(), HeldByteCount(cached), std::move(change), [&name] {
+        return [name](StoreHeldPieces* pieces) { return HeldPieces(name, pieces); };
+    });
     if (filed == 0) {
         // Nothing held: the kept entries are the file's again.
         if (!present)

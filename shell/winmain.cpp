@@ -90,7 +90,12 @@ std::string UnusableJournalText(int recovered) {
         const std::string kept = StoreRecoveryKeptAs();
         text += ", and that change cannot be rolled back: " + StoreRecoveryProblem() + ".\r\n\r\n";
         text += "The file is kept as \"" + (kept.empty() ? std::string(kStoreJournalPath) : kept) + "\". ";
-        text += "The files in \"user\" may be half changed: restore them from a backup (or check them), then move \"" +
+        // A repair of one file the layer knows of (the folder's identifier
+        // put back) comes before the backup.
+        const std::string remedy = StoreRecoveryRemedy();
+        if (!remedy.empty()) text += remedy + ". Otherwise, ";
+        text += std::string(remedy.empty() ? "The" : "the") +
+                " files in \"user\" may be half changed: restore them from a backup (or check them), then move \"" +
                 (kept.empty() ? std::string(kStoreJournalPath) : kept) +
                 "\" out of the folder and start Ferrimo again.";
     } else {
@@ -255,7 +260,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     // 10-11. The loop, then the tables.
     int code = RunMessageLoop();
-    StoreChangeSayKeptLog();
+    // The last change's commit point is made durable now if a sync failed
+    // at the commit; when this last try fails too, the user is told.
+    if (const std::string undone = StoreChangeAtProgramEnd(); !undone.empty())
+        TellUser(nullptr, "Noctivue 2", undone + " (" + WorkingFolderName() + ").");
     FreeStartupTables();
     return code;
 }

@@ -119,6 +119,17 @@ bool RefusedName(const char* what, const char* path, const std::string& relative
     return true;
 }
 
+void SomeoneElsesFile(const char* path) {
+    std::string relative, key;
+    if (!Tracks(path, &relative, &key) || Layer().levels.empty()) return;
+    ForEachLevel([&](Level& level) {
+        level.steps.push_back({kJournalFileForeign, relative, {}, 0, {}});
+        level.doomed = true;
+        return true;
+    });
+    WriteJournal(true);
+}
+
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to) {
     ++Layer().recordEdits;
     std::map<std::string, Tracked> moved;
@@ -197,6 +208,7 @@ bool DestinationDurable(const std::string& fromPath, const std::string& toPath) 
 int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     BeginCall();
+    Layer().openFindsNameFree = false;
     std::string relative, key;
     if (!mode) return 1;
     if (!Tracks(path, &relative, &key)) return Untracked(path);
@@ -206,6 +218,7 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     if (RefusedName("opening", path, relative, key, asSpelled)) return 0;
     const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
     if (creates) ForgetHostNamesBefore(relative, key, asSpelled);
+    Layer().openFindsNameFree = creates && !own;
     if (!ForEachLevel([&](Level& level) {
             Tracked& t = Touch(level, key, relative, asSpelled);
             if (empties && !KeepWhole(level, t)) return false;

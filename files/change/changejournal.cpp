@@ -193,7 +193,7 @@ bool CoveredByFolderNames(const Level& level, const StoreJournalStep& step, std:
 
 StoreJournalStep LengthStep(const std::string& path, const PathState& state) {
     StoreJournalStep step{kJournalFileLength, path, {}, state.length, {}};
-    step.changed = state.changed;
+    step.changed = state.modified;
     return step;
 }
 
@@ -336,6 +336,15 @@ int64_t BlockTime(Journal& journal) {
     return journal.changed;
 }
 
+bool KeepJournalTimeAhead(FILE* journal, int64_t* touchedAt) {
+    if (!journal) return true;
+    const int64_t now = CoarseNow();
+    if (*touchedAt != 0 && now - *touchedAt < kJournalTimeLag) return true;
+    if (futimens(fileno(journal), nullptr) != 0) return false;
+    *touchedAt = now;
+    return true;
+}
+
 // The first blocks of a journal, whole or not at all: written beside, synced,
 // then renamed into place. The sync of its name comes before any change it
 // protects, and an earlier journal's removal waits for that one sync of the
@@ -405,11 +414,13 @@ bool WriteJournal(bool durable) {
             journal.stream = std::move(file);
             journal.size = size;
             journal.atEnd = true;  // its first blocks were written from its start
+            journal.touchedAt = CoarseNow();
             journal.Enter(JournalState::kNameUnsynced);
         } else {
             const std::string blocks = EncodeSteps(journal.head, level.steps, journal.written, journal.size,
                                                    BlockTime(journal));
             if (!AppendJournal(blocks)) return fail();
+            journal.touchedAt = CoarseNow();
             journal.size += static_cast<int64_t>(blocks.size());
             JournalBlocksWritten();
         }
@@ -448,7 +459,15 @@ bool Protect() {
     if (Layer().levels.empty() || Layer().capturing == 0) return true;
     Journal& journal = Layer().journal;
     if (journal.Failed()) return false;
+    if (!KeepJournalTimeAhead(journal.stream.get(), &journal.touchedAt)) {
+        JournalFailed();
+        return false;
+    }
     const Level& level = Layer().levels[0];
+    // Every step in the journal already, and on the disk or covered (the
+    // most calls of a batch): nothing to write.
+    if (journal.written == level.steps.size() && std::max(journal.covered, journal.durable) == level.steps.size())
+        return true;
     // The new files a batch makes in a folder whose names the journal holds
     // wait for the next sync of the journal.
     std::size_t& covered = journal.covered;
@@ -480,7 +499,10 @@ bool RemoveJournal() {
     }
     if (StoreOwnFileExists(kStoreJournalPath)) {
         ok = OwnRemove(kStoreJournalPath) == 1 || OwnRemove(kStoreJournalPath) == 1;
-        if (ok) Layer().removalPending = true;
+        if (ok) {
+            Layer().removalPending = true;
+            Layer().removalWarned = false;
+        }
     }
     // The journal's temporary name, when a plain file (the layer's own) is
     // left there; anything else there is no file the layer made.
@@ -499,17 +521,20 @@ constexpr std::size_t kUnsaidLimit = 16 * 1024;
 // Who sees each line as it is said (StoreSetProgramLogEcho).
 void (*g_programLogEcho)(const char* line) = nullptr;
 
-void AppendProgramLog(const std::string& line, bool keep) {
+bool AppendProgramLog(const std::string& line, bool keep, bool durable) {
     if (g_programLogEcho && !line.empty()) g_programLogEcho(line.c_str());
     Own own;
+    const bool existed = durable && StoreOwnFileExists(kStoreProgramLogPath);
     StoreStream log = OwnOpen(kStoreProgramLogPath, "a");
     if (!log) {
         if (keep && g_unsaid.size() + line.size() <= kUnsaidLimit) g_unsaid += line;
-        return;
+        return false;
     }
     const std::string text = std::exchange(g_unsaid, {}) + line;
-    OwnWrite(log.get(), text.data(), text.size());
-    StoreClose(log);
+    bool ok = OwnWrite(log.get(), text.data(), text.size()) == 1;
+    // On the disk: its bytes, and the log's name when it was made now.
+    if (durable) ok = ok && OwnSync(log.get()) == 1 && (existed || SyncWorkingFolder());
+    return StoreClose(log) == 1 && ok;
 }
 
 void SayUnsaid() {

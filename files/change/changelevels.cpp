@@ -185,6 +185,7 @@ int CommitOutermost() {
     if (!RemovalDurable()) {
         std::string cause = StoreFailureSince(mark);
         if (cause.empty()) cause = "the working folder could not be synced";
+        Layer().removalWarned = true;
         AppendProgramLog(
             "Journal: a change was committed, but the removal of its journal " + std::string(kStoreJournalPath) +
                 " is not on the disk yet (" + cause +
@@ -229,7 +230,7 @@ void StoreChangeCheckFolder() {
     if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
 }
 
-void StoreChangeSayKeptLog() { SayUnsaid(); }
+bool StoreChangeRemovalPending() { return Layer().removalPending; }
 
 void StoreChangeForgetFolder() {
     Layer().checkedFolder.clear();
@@ -283,6 +284,31 @@ bool ReadyForOutermost() {
 }
 
 }  // namespace change_internal
+
+std::string StoreChangeAtProgramEnd() {
+    std::string told;
+    if (Layer().removalPending && Layer().levels.empty()) {
+        const long mark = StoreFailedCalls();
+        const bool durable = RemovalDurable();
+        // Only a commit's removal is said (one of a rollback, lost to a power
+        // loss, only rolls the change back again).
+        if (Layer().removalWarned && durable) {
+            AppendProgramLog("Journal: the removal of " + std::string(kStoreJournalPath) +
+                                 " is on the disk now (synced as the program ended): the last change is kept\n",
+                             true);
+        } else if (Layer().removalWarned) {
+            std::string cause = StoreFailureSince(mark);
+            if (cause.empty()) cause = "the working folder could not be synced";
+            told = "The last change of the user database is stored, but the removal of its journal " +
+                   std::string(kStoreJournalPath) + " is still not on the disk as Ferrimo ends (" + cause +
+                   "): if the power goes before the system writes the folder, the next start rolls that change "
+                   "back whole";
+            AppendProgramLog("Journal: " + LowerFirst(told) + "\n", true);
+        }
+    }
+    SayUnsaid();
+    return told;
+}
 
 int StoreChangeBegin() {
     if (Layer().own) return 0;

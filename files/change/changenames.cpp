@@ -500,7 +500,7 @@ PathState LookAt(const std::string& relative, bool asSpelled) {
     state.length = static_cast<int64_t>(st.st_size);
     state.device = static_cast<uint64_t>(st.st_dev);
     state.inode = static_cast<uint64_t>(st.st_ino);
-    state.changed = Nanoseconds(st.st_ctim);
+    state.modified = Nanoseconds(st.st_mtim);
     if (name) name->kind = state.folder ? Kind::kFolder : Kind::kFile;
     // The caller's stream, when it is open on this very file, gives the
     // bytes to keep without a further open of it.

@@ -19,11 +19,12 @@ using namespace change_internal;
 
 namespace change_internal {
 
-FILE* OpenOnDisk(DiskOpen request, bool tracked) {
+FILE* OpenOnDisk(DiskOpen request, bool tracked, bool* appeared) {
     request.followsLink = StoreChangeFollowsLink;
     DiskOpened opened;
     FILE* file = DiskOpenForWriting(request, &opened);
     if (request.creates || opened.created || opened.remade) AfterNameChange(request.path);
+    if (appeared) *appeared = opened.appeared;
     if (file) RegisterStream(file, request.path, request.mode, tracked, opened.looked ? &opened.st : nullptr);
     return file;
 }

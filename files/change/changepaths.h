@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "astro/stringutil.h"
 #include "files/change/storechange.h"
@@ -31,9 +32,20 @@ inline bool IsOwnFile(const std::string& key) {
     static const std::string folderLock = KeyOf(kStoreFolderLockPath);
     static const std::string folderId = KeyOf(kStoreFolderIdPath);
     static const std::string folderIdTemp = KeyOf(kStoreFolderIdTempPath);
+    if (key == journal || key == journalTemp || key == programLog || key == folderLock || key == folderId ||
+        key == folderIdTemp)
+        return true;
+    // The folders of files moved aside: "ferrimo.recovered", or one of the
+    // names recovery takes instead ("ferrimo.recovered-2", ...), and what
+    // lies in them.
     static const std::string recovered = KeyOf(kStoreRecoveredFolder);
-    return key == journal || key == journalTemp || key == programLog || key == folderLock || key == folderId ||
-           key == folderIdTemp || key == recovered || Below(key, recovered);
+    if (key.empty() || key[0] != recovered[0] || key.compare(0, recovered.size(), recovered) != 0) return false;
+    const std::string_view top = std::string_view(key).substr(0, key.find('/', recovered.size()));
+    if (top.size() == recovered.size()) return true;
+    if (top[recovered.size()] != '-' || top.size() == recovered.size() + 1) return false;
+    for (std::size_t i = recovered.size() + 1; i < top.size(); ++i)
+        if (top[i] < '0' || top[i] > '9') return false;
+    return true;
 }
 
 }  // namespace change_internal

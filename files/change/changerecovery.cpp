@@ -27,6 +27,7 @@
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/change/storecalls.h"
+#include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
 
@@ -220,6 +221,14 @@ private:
     std::string* refusal_;
 };
 
+// How much older than the journal a file it calls new may seem (clocks of
+// file systems that keep coarse times): beyond that it was there before. By
+// as much a file the journal kept may seem older than when it kept it, or
+// newer than the journal's own modification time (which the change keeps
+// ahead of its writes, KeepJournalTimeAhead): beyond that it is another
+// file, or one changed since the change stopped.
+constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
+
 // Puts back a journal left by a crash: every call on a name in a folder the
 // walk opened (the write layer's calls inside an open folder), so that no
 // step reaches outside the working folder whatever the folder holds now.
@@ -227,7 +236,16 @@ private:
 // names it changed at the end.
 class FolderRestorer {
 public:
-    explicit FolderRestorer(FolderWalk* walk) : walk_(walk) {}
+    // journal: the journal's stream, whose modification time is kept
+    // ahead of every write (Ahead); journalTime: that time before recovery
+    // began, or 0 when the journal records no times of its files.
+    FolderRestorer(FolderWalk* walk, FILE* journal, int64_t journalTime)
+        : walk_(walk), journal_(journal), journalTime_(journalTime) {}
+
+    // Before each step: the journal's modification time is ahead of what the
+    // step writes (a recovery stopped half way is checked against it by the
+    // next start). False when it cannot be moved.
+    bool Ahead() { return KeepJournalTimeAhead(journal_, &touchedAt_); }
     ~FolderRestorer() { CloseAll(); }
 
     bool CloseAll() {
@@ -260,34 +278,46 @@ public:
         return CutThrough(file, s.value) ? 1 : 0;
     }
 
+    // The file a step calls new (absent before its change). The change made
+    // it as the step spells it, with O_EXCL, a plain file of its own: only a
+    // plain file of that very spelling is removed, unless it was written
+    // after the change stopped. The name in other letters (which the program
+    // reads as that file: it appeared after the step found no spelling of
+    // it), something other than a plain file there, or a file written since
+    // is nothing the change made: moved aside, every such spelling, never
+    // removed.
     int RemoveFile(const std::string& path) {
         Close(path);
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-        struct stat st;
-        if (!FolderWalk::Look(folder.fd, name, &st)) return 1;
-        if (S_ISDIR(st.st_mode)) return CannotApply(path, "is a folder now, where its change made a file");
-        Named(folder, host);
-        if (!StoreRemoveAt(folder.fd, name.c_str(), host.c_str())) return 0;
-        walk_->Named(folder.fd, name, false);
-        return 1;
+        for (int spellings = 0;; ++spellings) {
+            Reached at = Reach(path);
+            if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+            if (!at.there) return 1;
+            if (S_ISDIR(at.st.st_mode)) return CannotApply(path, "is a folder now, where its change made a file");
+            // One written after the change stopped is someone else's now.
+            const bool laterWritten = journalTime_ != 0 &&
+                                      Nanoseconds(at.st.st_mtim) > journalTime_ + kOlderThanJournal;
+            if (AsSpelled(path, at.name) && S_ISREG(at.st.st_mode) && !laterWritten) {
+                if (!StoreRemoveAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+                walk_->Named(at.folder.fd, at.name, false);
+                continue;  // the name in other letters, which appeared since, goes aside too
+            }
+            if (spellings > 64) return 0;
+            const int moved = MoveAside(at.folder, FolderOf(at.host), FolderOf(path), at.name);
+            // One that could not go (another disk) stays, said so.
+            if (moved != 1 || FolderWalk::Look(at.folder.fd, at.name, &at.st)) return moved;
+        }
     }
 
     int RemoveFolder(const std::string& path, bool* later) {
         CloseAll();
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-        struct stat st;
-        // A name that is no folder now is not the folder the change made.
-        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode)) return 1;
-        Named(folder, host);
-        if (Empty(folder.fd, name)) {
-            if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
-            walk_->Named(folder.fd, name, false);
+        const Reached at = Reach(path);
+        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+        // A name that is no folder now, or one only in other letters, is not
+        // the folder the change made.
+        if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name)) return 1;
+        if (Empty(at.folder.fd, at.name)) {
+            if (!StoreRemoveFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+            walk_->Named(at.folder.fd, at.name, false);
             return 1;
         }
         *later = true;
@@ -295,29 +325,22 @@ public:
     }
 
     int RemoveFolderIfEmpty(const std::string& path) {
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 1 : -1;
-        struct stat st;
-        if (!FolderWalk::Look(folder.fd, name, &st) || !S_ISDIR(st.st_mode) || !Empty(folder.fd, name)) return 1;
-        Named(folder, host);
-        if (!StoreRemoveFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
-        walk_->Named(folder.fd, name, false);
+        const Reached at = Reach(path);
+        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 1 : -1;
+        if (!at.there || !S_ISDIR(at.st.st_mode) || !AsSpelled(path, at.name) || !Empty(at.folder.fd, at.name))
+            return 1;
+        if (!StoreRemoveFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+        walk_->Named(at.folder.fd, at.name, false);
         return 1;
     }
 
     int MakeFolder(const std::string& path) {
         CloseAll();
-        Descriptor folder;
-        std::string name, host;
-        const int walked = walk_->Parent(path, &folder, &name, &host);
-        if (walked != kWalkFound) return walked == kWalkMissing ? 0 : -1;
-        struct stat st;
-        if (FolderWalk::Look(folder.fd, name, &st)) return 1;
-        Named(folder, host);
-        if (!StoreMakeFolderAt(folder.fd, name.c_str(), host.c_str())) return 0;
-        walk_->Named(folder.fd, name, true);
+        const Reached at = Reach(path);
+        if (at.walked != kWalkFound) return at.walked == kWalkMissing ? 0 : -1;
+        if (at.there) return 1;
+        if (!StoreMakeFolderAt(at.folder.fd, at.name.c_str(), at.host.c_str())) return 0;
+        walk_->Named(at.folder.fd, at.name, true);
         return 1;
     }
 
@@ -397,6 +420,9 @@ public:
     const std::vector<std::string>& MovedAside() const { return moved_; }
     const std::vector<std::string>& Stayed() const { return stayed_; }
     const std::string& AsideFolder() const { return asideName_; }
+    // Why a file could not be moved aside (no folder for it could be had,
+    // or the line that names it could not be written), or "".
+    const std::string& AsideProblem() const { return asideProblem_; }
 
     // Why a step can never be applied to what stands at its path now
     // ("user/x is a folder now, ..."), or "": such a step is refused (-1).
@@ -408,13 +434,13 @@ public:
         std::string fromName, fromHost, backName, backHost;
         const int walkedFrom = walk_->Parent(to, &from, &fromName, &fromHost);
         if (walkedFrom == kWalkRefused) return -1;
+        if (walkedFrom == kWalkFound) Named(from, fromHost);
         struct stat st;
         if (walkedFrom == kWalkMissing || !FolderWalk::Look(from.fd, fromName, &st)) return 1;
         const int walkedBack = walk_->Parent(path, &back, &backName, &backHost);
         if (walkedBack != kWalkFound) return walkedBack == kWalkMissing ? 0 : -1;
-        if (FolderWalk::Look(back.fd, backName, &st)) return 1;
-        Named(from, fromHost);
         Named(back, backHost);
+        if (FolderWalk::Look(back.fd, backName, &st)) return 1;
         if (!StoreRenameAt(from.fd, fromName.c_str(), back.fd, backName.c_str(), fromHost.c_str())) return 0;
         walk_->Named(from.fd, fromName, false);
         walk_->Named(back.fd, backName, true);
@@ -422,48 +448,111 @@ public:
     }
 
 private:
+    // The folder of a path's last part as the walk reached it
+    // (FolderWalk::Parent gives walked, folder, name and host), and whether
+    // a name stands at it (with st).
+    struct Reached {
+        int walked = kWalkMissing;
+        Descriptor folder;
+        std::string name, host;
+        struct stat st {};
+        bool there = false;
+    };
+    // Walks there and keeps that folder to be synced before the journal
+    // goes, whatever the step finds (a try before may have done its work
+    // already, and failed at that sync).
+    Reached Reach(const std::string& path) {
+        Reached at;
+        at.walked = walk_->Parent(path, &at.folder, &at.name, &at.host);
+        if (at.walked != kWalkFound) return at;
+        Named(at.folder, at.host);
+        at.there = FolderWalk::Look(at.folder.fd, at.name, &at.st);
+        return at;
+    }
+
+    // Whether the name found for a path's last part is that part as spelled.
+    static bool AsSpelled(const std::string& path, const std::string& name) {
+        return path.compare(path.find_last_of('/') + 1, std::string::npos, name) == 0;
+    }
+
     int CannotApply(const std::string& path, const char* why) {
         cannotApply_ = path + " " + why;
         return -1;
     }
 
-    // Moves name of the open folder (relative: the folder's path) into the
-    // folder of this recovery under kStoreRecoveredFolder, as
-    // "<time>/<relative>/<name>": made by the restorer, each part new or a
-    // plain folder, never a link. 1, or 0 when it cannot be moved (it then
-    // stays where it is).
+    // Makes this recovery's folder for files moved aside: "<time>" (a later
+    // one beside an earlier one of the same second) in kStoreRecoveredFolder,
+    // or, where that name holds anything but a plain folder the layer can
+    // write into (a link, a file, a read-only folder), in the first of
+    // "ferrimo.recovered-2", "-3", ... that is one or can be made. 1, or 0
+    // when none can be had (*why says what stood in the way).
+    int MakeAsideFolder() {
+        const int root = walk_->Root();
+        std::string passed;  // the names passed over, and why
+        for (int n = 1; n < 100; ++n) {
+            const std::string top = n == 1 ? std::string(kStoreRecoveredFolder)
+                                           : std::string(kStoreRecoveredFolder) + "-" + std::to_string(n);
+            struct stat st;
+            std::string why;
+            if (fstatat(root, top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+                why = std::string(DiskKindOf(st.st_mode));
+            } else {
+                errno = 0;
+                if (!StoreMakeFolderAt(root, top.c_str(), top.c_str())) {
+                    asideProblem_ = top + " cannot be made (" + std::strerror(errno ? errno : EIO) + ")";
+                    return 0;
+                }
+                Descriptor folder(openat(root, top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                char stamp[32];
+                const std::time_t now = std::time(nullptr);
+                struct tm local {};
+                localtime_r(&now, &local);
+                std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+                std::string leaf = stamp;
+                for (int k = 2;
+                     folder.fd >= 0 && fstatat(folder.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && k < 1000; ++k)
+                    leaf = std::string(stamp) + "-" + std::to_string(k);
+                const std::string host = top + "/" + leaf;
+                errno = 0;
+                if (folder.fd >= 0 && StoreMakeFolderAt(folder.fd, leaf.c_str(), host.c_str())) {
+                    Descriptor made(openat(folder.fd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    if (made.fd < 0) return 0;
+                    named_.emplace(".", Descriptor(dup(root)));
+                    named_.emplace(top, std::move(folder));
+                    // The working folder gained top (when new) and top the
+                    // leaf: both synced before a file moves in (MoveAside).
+                    asideUnsynced_.insert(".");
+                    asideUnsynced_.insert(top);
+                    aside_ = std::move(made);
+                    asideName_ = host;
+                    if (!passed.empty())
+                        AppendProgramLog("Recovery: " + passed + "; files are moved aside into " + top + " instead\n");
+                    return 1;
+                }
+                why = std::string("a folder Ferrimo cannot write into (") + std::strerror(errno ? errno : EACCES) + ")";
+            }
+            passed += (passed.empty() ? "" : "; ") + top + " is " + why;
+        }
+        asideProblem_ = passed;
+        return 0;
+    }
+
+    // Moves name of the open folder (relative: the folder's path, "." for
+    // the working folder) into this recovery's folder for files moved
+    // aside, as "<that folder>/<relative>/<name>": made by the restorer,
+    // each part new or a plain folder, never a link. Before the move, a line
+    // of the program's log names the file and where it goes, on the disk
+    // (so that a recovery stopped after the move leaves the file named). 1,
+    // or 0 when it cannot be moved (it then stays where it is).
     int MoveAside(const Descriptor& from, const std::string& fromHost, const std::string& relative,
                   const std::string& name) {
-        const int root = walk_->Root();
-        if (aside_.fd < 0) {
-            if (!StoreMakeFolderAt(root, kStoreRecoveredFolder, kStoreRecoveredFolder)) return 0;
-            Descriptor top(openat(root, kStoreRecoveredFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (top.fd < 0) return 0;
-            // A folder of its own, named by the time (a later one beside an
-            // earlier one of the same second).
-            char stamp[32];
-            const std::time_t now = std::time(nullptr);
-            struct tm local {};
-            localtime_r(&now, &local);
-            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-            std::string leaf = stamp;
-            struct stat st;
-            for (int n = 2; fstatat(top.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && n < 1000; ++n)
-                leaf = std::string(stamp) + "-" + std::to_string(n);
-            const std::string host = std::string(kStoreRecoveredFolder) + "/" + leaf;
-            if (!StoreMakeFolderAt(top.fd, leaf.c_str(), host.c_str())) return 0;
-            named_.emplace(".", Descriptor(dup(root)));
-            named_.emplace(kStoreRecoveredFolder, std::move(top));
-            Descriptor made(openat(named_.at(kStoreRecoveredFolder).fd, leaf.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (made.fd < 0) return 0;
-            aside_ = std::move(made);
-            asideName_ = host;
-        }
-        // The folders of relative below it.
+        if (aside_.fd < 0 && MakeAsideFolder() != 1) return 0;
+        const std::string path = relative == "." ? name : relative + "/" + name;
+        // The folders of relative below it (none for the working folder's own
+        // names).
         Descriptor at(dup(aside_.fd));
         std::string host = asideName_;
-        std::size_t next = 0;
+        std::size_t next = relative == "." ? relative.size() + 1 : 0;
         while (at.fd >= 0 && next <= relative.size()) {
             std::size_t slash = relative.find('/', next);
             if (slash == std::string::npos) slash = relative.size();
@@ -471,24 +560,36 @@ private:
             next = slash + 1;
             if (!StoreMakeFolderAt(at.fd, part.c_str(), (host + "/" + part).c_str())) return 0;
             named_.emplace(host, Descriptor(dup(at.fd)));
+            if (asideMade_.insert(host + "/" + part).second) asideUnsynced_.insert(host);
             host += "/" + part;
             at = Descriptor(openat(at.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
         if (at.fd < 0) return 0;
         struct stat st;
         if (FolderWalk::Look(at.fd, name, &st)) return 1;  // a name there already: this one stays
+        // The folders the file moves into are on the disk before it moves:
+        // a crash never keeps the move and loses the folder it went into.
+        for (const std::string& folder : asideUnsynced_)
+            if (!StoreSyncFolderAt(named_.at(folder).fd, folder.c_str())) return 0;
+        asideUnsynced_.clear();
+        if (!AppendProgramLog("Recovery: moving " + path + " aside into " + asideName_ +
+                                  " (the interrupted change may have made it, or someone else put it there)\n",
+                              false, true)) {
+            asideProblem_ = std::string("the line that names it cannot be written to ") + kStoreProgramLogPath;
+            return 0;
+        }
         Named(from, fromHost + "/.");
         named_.emplace(host, Descriptor(dup(at.fd)));
         errno = 0;
-        if (!StoreRenameAt(from.fd, name.c_str(), at.fd, name.c_str(), (relative + "/" + name).c_str())) {
+        if (!StoreRenameAt(from.fd, name.c_str(), at.fd, name.c_str(), path.c_str())) {
             // A folder on another disk (reached through a link the journal
             // recorded) cannot move its files here: the file stays, said.
             if (errno != EXDEV) return 0;
-            stayed_.push_back(relative + "/" + name);
+            stayed_.push_back(path);
             return 1;
         }
         walk_->Named(from.fd, name, false);
-        moved_.push_back(relative + "/" + name);
+        moved_.push_back(path);
         return 1;
     }
 
@@ -506,17 +607,20 @@ private:
         struct stat st;
         StoreStream file;
         if (FolderWalk::Look(folder.fd, name, &st)) {
-            // A link where the change kept a file: not followed.
-            if (S_ISLNK(st.st_mode)) return -1;
-            if (S_ISDIR(st.st_mode)) return CannotApply(path, "is a folder now, where it puts back a file");
+            // Only a plain file is written: a link where the change kept a
+            // file is not followed, and a FIFO or a device is no file a
+            // store keeps.
+            if (!S_ISREG(st.st_mode))
+                return CannotApply(
+                    path, ("is " + std::string(DiskKindOf(st.st_mode)) + " now, where it puts back a file").c_str());
             file = StoreOpenAt(folder.fd, name.c_str(), "r+b", host.c_str());
         } else {
             file = StoreOpenAt(folder.fd, name.c_str(), "w+b", host.c_str());
-            if (file) {
-                Named(folder, host);
-                walk_->Named(folder.fd, name, true);
-            }
+            if (file) walk_->Named(folder.fd, name, true);
         }
+        // Its name is synced before the journal goes, also when a try
+        // before made the file (and its folder's sync failed then).
+        Named(folder, host);
         if (!file) return 0;
         *out = file.get();
         open_[key] = std::move(file);
@@ -556,20 +660,24 @@ private:
     }
 
     FolderWalk* walk_;
+    FILE* journal_;
+    int64_t journalTime_;
+    int64_t touchedAt_ = 0;
     std::map<std::string, StoreStream> open_;
     std::map<std::string, Descriptor> named_;  // by host folder
     std::string cannotApply_;
     std::map<std::string, std::set<std::string>> madeKinds_;
     std::map<std::string, std::set<std::string>> namedIn_;
-    Descriptor aside_;       // this recovery's folder under kStoreRecoveredFolder, once made
-    std::string asideName_;  // its path
+    Descriptor aside_;          // this recovery's folder for files moved aside, once made
+    std::string asideName_;     // its path
+    std::string asideProblem_;  // why none could be had
+    // The folders made in it (by host path), and the folders that gained one
+    // of those (or the folder itself) since they were last synced.
+    std::set<std::string> asideMade_;
+    std::set<std::string> asideUnsynced_;
     std::vector<std::string> moved_;
     std::vector<std::string> stayed_;
 };
-
-// How much older than the journal a file it calls new may seem (clocks of
-// file systems that keep coarse times): beyond that it was there before.
-constexpr int64_t kOlderThanJournal = 2'000'000'000;  // 2 s in ns
 
 // Whether the file at the path (in the open folder) is the one a length
 // step checked: the check of its last bytes as they were, read from the
@@ -606,25 +714,27 @@ bool SameContent(int folder, const std::string& name, const StoreJournalStep& le
     return StoreJournalContentCheck(bytes) == length.check;
 }
 
-// What keeps a journal from being applied to the folder as it is now, or "":
-// a journal of another folder (another identifier in its head than the
-// folder keeps: a copy or a restore of the folder made with its journal
-// keeps it, the same disk under another device number too); a step whose
-// path leads out through a link; a file or folder the journal calls new
-// (absent before its change) that is older than the journal (the journal
-// is one of another time); a file it kept only in part that is another file
-// now (its content check differs: replaced by someone else, whose file the
-// kept part would spoil). A name later steps rename into place is not
-// looked at. (A file's change time is not compared: a sync of its bytes
-// need not make it durable, so a power loss may give an older one back.)
-std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
-                     std::string* refusal) {
-    const StoreFolderId here = FolderIdHere(false);
-    if (here.Empty() || !(here == head.folder)) return "a journal of another folder";
+// Why a journal is refused whose path leads out (the walk says which).
+constexpr char kLeadsOut[] = "a path that leads out of the working folder";
+
+// Whether the files of a journal are as the interrupted change could have
+// left them: "" when they are, else why not (*refusal names the file). A
+// file or folder the journal calls new (absent before its change) that is
+// older than the journal (the journal is one of another time); a file it
+// kept whose modification time lies beyond the journal's own (changed since
+// the change stopped: by another program, or a copy's file the copy changed)
+// or before the one it had when it was kept (an older file: a restore, a
+// copy); a file it kept only in part whose content check differs (replaced
+// by someone else, whose file the kept part would spoil). A name later
+// steps rename into place is not looked at, nor a file someone else made
+// while the change ran (kJournalFileForeign). journalTime: the journal's
+// modification time (ns); *proven: the files kept whose times were found as
+// the change could have left them.
+std::string FilesChanged(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
+                         int64_t journalTime, std::string* refusal, int* proven) {
     // The files the journal brings back whole (a step says they were absent,
-    // or their bytes from 0 to their first length are all kept): any file
-    // may stand at their names now. One kept only in part must be the file
-    // it was kept of.
+    // or their bytes from 0 to their first length are all kept), and those
+    // it kept only in part, which must be the file they were kept of.
     std::map<std::string, int64_t> lengths;
     std::map<std::string, const StoreJournalStep*> firstLength;
     std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> ranges;
@@ -648,32 +758,90 @@ std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJourna
     }
     for (const auto& [key, length] : lengths)
         if (length == 0) whole.insert(key);
+    const bool timed = head.version == kVersion;
     bool renamedLater = false;
+    std::set<std::string> foreign;
+    auto changed = [&](const std::string& why) {
+        *refusal = why;
+        return std::string("its files changed since it was written");
+    };
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (it->kind == kJournalFileForeign) foreign.insert(KeyOf(it->path));
         for (const std::string* path : {&it->path, &it->to}) {
             if (path->empty()) continue;
             Descriptor folder;
             std::string name, host;
             const int walked = walk->Parent(*path, &folder, &name, &host);
-            if (walked == kWalkRefused) return "a path that leads out of the working folder";
-            struct stat st;
-            const bool absentBefore = it->kind == kJournalFileAbsent || it->kind == kJournalFolderAbsent;
-            if (absentBefore && !renamedLater && walked == kWalkFound && FolderWalk::Look(folder.fd, name, &st) &&
-                Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal) {
-                *refusal = *path + " is older than the journal that calls it new";
-                return "its files changed since it was written";
-            }
+            if (walked == kWalkRefused) return kLeadsOut;
             const std::string key = KeyOf(*path);
-            if (it->kind == kJournalFileLength && it->check != 0 && firstLength[key] == &*it && !renamedLater &&
-                walked == kWalkFound && !whole.count(key) && FolderWalk::Look(folder.fd, name, &st) &&
-                S_ISREG(st.st_mode) && !SameContent(folder.fd, name, *it, steps)) {
-                *refusal = *path + " is another file than the one it kept in part";
-                return "its files changed since it was written";
-            }
+            struct stat st;
+            if (renamedLater || walked != kWalkFound || !FolderWalk::Look(folder.fd, name, &st)) continue;
+            const bool absentBefore = it->kind == kJournalFileAbsent || it->kind == kJournalFolderAbsent;
+            if (absentBefore && !foreign.count(key) && Nanoseconds(st.st_ctim) < it->written - kOlderThanJournal)
+                return changed(*path + " is older than the journal that calls it new");
+            if (it->kind != kJournalFileLength || firstLength[key] != &*it || !S_ISREG(st.st_mode)) continue;
+            const int64_t modified = Nanoseconds(st.st_mtim);
+            if (timed && it->changed != 0 && modified > journalTime + kOlderThanJournal)
+                return changed(*path + " was changed after the interrupted change stopped");
+            if (timed && it->changed != 0 && modified < it->changed - kOlderThanJournal)
+                return changed(*path + " is older than the file the journal kept");
+            if (it->check != 0 && !whole.count(key) && !SameContent(folder.fd, name, *it, steps))
+                return changed(*path + " is another file than the one it kept in part");
+            if (timed && it->changed != 0) ++*proven;
         }
         if (it->kind == kJournalRenamed) renamedLater = true;
     }
     return {};
+}
+
+// What the user can do about a journal refused for want of the folder's
+// identifier (kept as keptAs, or "" where it could not be renamed): put the
+// one file back, before anything of a backup.
+std::string IdentifierRemedy(const std::string& keptAs) {
+    std::string remedy = std::string("Put the folder's own \"") + kStoreFolderIdPath +
+                         "\" back in place of what stands at that name now (from a backup or a copy of this folder: "
+                         "it is the only file needed), ";
+    if (!keptAs.empty()) remedy += "rename \"" + keptAs + "\" to \"" + kStoreJournalPath + "\" ";
+    return remedy + "and start Ferrimo again: the change is then rolled back";
+}
+
+// What keeps a journal from being applied to the folder as it is now, or "":
+// its files are not as its change could have left them (FilesChanged), or
+// it is a journal of another folder (another identifier in its head than
+// the folder keeps: a copy or a restore of the folder made with its journal
+// keeps it, the same disk under another device number too; *refusal then
+// names a file that is not as the journal's change left it, when one is
+// not). A folder whose identifier is missing, damaged or not a plain file
+// (*idProblem says which) takes the journal only when every file checks out
+// and at least one file it kept shows the times it recorded (a journal that
+// only makes new files, or one of the version before, proves nothing of the
+// folder): the identifier is then written anew from the journal's head;
+// *forIdentifier is set when the journal is refused for want of it.
+std::string Unusable(const StoreJournalHead& head, const std::vector<StoreJournalStep>& steps, FolderWalk* walk,
+                     int64_t journalTime, std::string* refusal, std::string* idProblem, bool* forIdentifier) {
+    const FolderIdFile here = ReadFolderIdFile(walk->Root());
+    std::string changed;
+    int proven = 0;
+    const std::string files = FilesChanged(head, steps, walk, journalTime, &changed, &proven);
+    if (files == kLeadsOut) return files;  // the walk said which path
+    if (!here.problem.empty()) {
+        if (files.empty() && proven > 0) {
+            *idProblem = here.problem;
+            return {};
+        }
+        *refusal = !files.empty()             ? changed
+                   : head.version != kVersion ? "the journal is of an earlier version, which records no times to "
+                                                "check its files against"
+                                              : "it names no file it kept whose times would prove it this folder's";
+        *forIdentifier = true;
+        return here.problem;
+    }
+    if (!(here.id == head.folder)) {
+        *refusal = changed;
+        return "a journal of another folder";
+    }
+    *refusal = changed;
+    return files;
 }
 
 // The first refused journal kept in the working folder, or "".
@@ -761,48 +929,81 @@ int RollBackLeftJournal() {
     std::string problem;
     std::vector<StoreJournalStep> steps;
     StoreJournalHead head;
+    // Read block by block: no size in it is believed beyond the file's
+    // length (a huge sparse file is read no further than its first block).
+    // It stays open while its steps are applied: its modification time is
+    // kept ahead of what they write (KeepJournalTimeAhead).
+    errno = 0;
+    StoreStream journal = OpenThrough(kStoreJournalPath, "rb", true, PlatformFopen);
+    const int openError = errno;
+    int64_t journalTime = 0;
     {
-        // Read block by block: no size in it is believed beyond the file's
-        // length (a huge sparse file is read no further than its first block).
-        errno = 0;
-        StoreStream file = OpenThrough(kStoreJournalPath, "rb", true, PlatformFopen);
         struct stat st;
-        if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-            problem = std::string("it cannot be read: ") + PlatformFileErrorText(errno ? errno : kPlatformNotPlainFile);
+        if (!journal || fstat(fileno(journal.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem = std::string("it cannot be read: ") +
+                      PlatformFileErrorText(openError ? openError : kPlatformNotPlainFile);
         } else {
-            const JournalSource read = [&file](int64_t offset, std::size_t size, std::string* out) {
+            journalTime = Nanoseconds(st.st_mtim);
+            const JournalSource read = [&journal](int64_t offset, std::size_t size, std::string* out) {
                 out->resize(size);
-                return StoreReadPositioned(file.get(), offset, out->data(), size) == size;
+                return StoreReadPositioned(journal.get(), offset, out->data(), size) == size;
             };
             ReadJournal(read, static_cast<int64_t>(st.st_size), &steps, &problem, &head);
         }
     }
-    if (!problem.empty()) return KeepAside(problem, true, false, {});
-    std::string refusal;
+    if (!problem.empty()) {
+        journal.reset();
+        return KeepAside(problem, true, false, {});
+    }
+    std::string refusal, idProblem;
+    bool forIdentifier = false;
     FolderWalk walk(steps, &refusal);
     if (!walk.Ready()) problem = "the working folder cannot be read";
-    if (problem.empty()) problem = Unusable(head, steps, &walk, &refusal);
-    if (!problem.empty()) return KeepAside(problem, false, false, refusal);
+    if (problem.empty()) problem = Unusable(head, steps, &walk, journalTime, &refusal, &idProblem, &forIdentifier);
+    if (!problem.empty()) {
+        journal.reset();
+        const int refused = KeepAside(problem, false, false, refusal);
+        if (forIdentifier) {
+            Layer().recovery.remedy = IdentifierRemedy(Layer().recovery.keptAs);
+            AppendProgramLog("Journal: what to do" + RemedyClause(Layer().recovery.remedy) + "\n");
+        }
+        return refused;
+    }
     std::set<std::string> files;
     for (const StoreJournalStep& s : steps)
-        if (s.kind != kJournalLink && s.kind != kJournalFolderNames) {
+        if (s.kind != kJournalLink && s.kind != kJournalFolderNames && s.kind != kJournalFileForeign) {
             files.insert(KeyOf(s.path));
             g_journalFolders.insert(s.path.find('/') == std::string::npos ? std::string() : FolderOf(s.path));
         }
     int applied;
-    std::string cannotApply;
+    std::string cannotApply, asideProblem;
     errno = 0;
     std::vector<std::string> moved, stayed;
     {
-        FolderRestorer restorer(&walk);
+        FolderRestorer restorer(&walk, journal.get(), head.version == kVersion ? journalTime : 0);
         restorer.NoteMadeNames(steps);
         applied = ApplyStepsWith(restorer, steps, nullptr);
+        // A folder's identifier the journal's files proved: written anew
+        // from its head before the journal goes.
+        if (applied == 1 && !idProblem.empty()) {
+            const FolderIdFile there = ReadFolderIdFile(walk.Root());
+            const long mark = StoreFailedCalls();
+            const bool written = there.replaceable && WriteFolderIdHere(walk.Root(), head.folder);
+            std::string why = there.replaceable ? StoreFailureSince(mark) : there.cause;
+            AppendProgramLog("Recovery: " + idProblem + "; every file of the interrupted change checks out against " +
+                             kStoreJournalPath +
+                             (written ? ", and the folder's identifier is written anew from it\n"
+                                      : ", but the folder's identifier cannot be written anew from it (" + why +
+                                            ": move what stands at " + kStoreFolderIdPath + " out of the folder)\n"));
+        }
         if (applied == 1 && !restorer.SyncFolders()) applied = 0;
         cannotApply = restorer.CannotApply();
+        asideProblem = restorer.AsideProblem();
         moved = restorer.MovedAside();
         stayed = restorer.Stayed();
         if (!moved.empty()) Layer().recovery.movedAside = restorer.AsideFolder();
     }
+    journal.reset();
     // Files moved aside are said, each with its path, whatever came after.
     if (!moved.empty()) {
         std::string line = "Recovery: " + std::to_string(moved.size()) + (moved.size() == 1 ? " file" : " files") +
@@ -827,16 +1028,24 @@ int RollBackLeftJournal() {
     }
     if (applied == -1) {
         g_journalFolders.clear();
-        return KeepAside("a path that leads out of the working folder", false, true, refusal);
+        return KeepAside(kLeadsOut, false, true, refusal);
     }
     bool ok = applied == 1;
-    if (!ok) Layer().recovery.problem = "a file could not be put back, or written to the disk";
+    if (!ok)
+        Layer().recovery.problem = asideProblem.empty()
+                                       ? "a file could not be put back, or written to the disk"
+                                       : "a file it cannot prove the change made cannot be moved aside: " +
+                                             asideProblem;
     if (ok && !(ok = RemoveThrough(kStoreJournalPath) == 1))
         Layer().recovery.problem = std::string(kStoreJournalPath) + " could not be removed";
-    if (ok) Layer().removalPending = true;
+    if (ok) {
+        Layer().removalPending = true;
+        Layer().removalWarned = false;
+    }
     Layer().journal = Journal{};
     if (!ok) {
-        if (errno != 0) Layer().recovery.problem += " (" + std::string(std::strerror(errno)) + ")";
+        if (errno != 0 && asideProblem.empty())
+            Layer().recovery.problem += " (" + std::string(std::strerror(errno)) + ")";
         Layer().journal.left = Journal::kNeedsRecovery;
         g_journalFolders.clear();
         AppendProgramLog("Journal: an interrupted change could not be rolled back; " + std::string(kStoreJournalPath) +

@@ -81,11 +81,11 @@ struct PathState {
     bool exists = false;
     bool folder = false;
     int64_t length = 0;
-    // A file's device, inode and change time (ns) (the journal records its
-    // change time).
+    // A file's device, inode and modification time (ns) (the journal records
+    // its modification time, which a copy keeps and a later write moves on).
     uint64_t device = 0;
     uint64_t inode = 0;
-    int64_t changed = 0;
+    int64_t modified = 0;
 };
 
 // What one hook of the write layer has looked at: the state of each path
@@ -181,7 +181,7 @@ struct Tracked {
 
 struct Level {
     bool batch = false;
-    bool doomed = false;                   // an inner level could not be rolled back: this one cannot commit
+    bool doomed = false;  // an inner level could not be rolled back, or a file appeared at a name it makes: no commit
     std::map<std::string, Tracked> files;  // by key
     std::vector<StoreJournalStep> steps;
     std::set<std::string> dirty;  // files whose bytes changed (keys -> paths below)
@@ -259,6 +259,9 @@ struct Journal {
     // BlockTime).
     int64_t changed = 0;
     int64_t changedLookedAt = 0;
+    // When its file was last written or touched (CLOCK_MONOTONIC_COARSE,
+    // ns; see KeepJournalTimeAhead).
+    int64_t touchedAt = 0;
     enum { kNone, kStale, kNeedsRecovery } left = kNone;  // a journal file of a change no longer open
 
     void Enter(JournalState next) {
@@ -364,11 +367,18 @@ struct ChangeLayer {
     int own = 0;                        // > 0 while the journal or recovery itself writes
     // An earlier journal was removed and that removal is not on the disk yet.
     bool removalPending = false;
+    // That removal is a commit's, and the program's log said it is not on
+    // the disk yet (StoreChangeAtProgramEnd says how it ended).
+    bool removalWarned = false;
     // While a journal not yet named on the disk is synced: the sync of its
     // name that follows makes an earlier journal's removal durable too (the
     // same folder), before any byte of a store file changes, so the removal
     // waits.
     bool namingFollows = false;
+    // The step of the open under way found its name free (StoreChangeBeforeOpen),
+    // so that its rollback removes what the open makes there: a file someone
+    // else makes there first is refused (DiskOpen::foundFree).
+    bool openFindsNameFree = false;
 
     // What the last recovery found.
     struct Recovery {
@@ -547,11 +557,12 @@ void AfterNameChange(const char* path);
 // changeown.cpp: the layer's own calls on the disk, which no change keeps
 // and which run no step. OpenOnDisk opens a file for writing as the request
 // says (its followsLink set here), forgets the names it made and records
-// the stream; the Own* calls are those of the layer's own files (the
-// journal and the program's log: the opens "w+b", made anew as spelled, and
-// "a"), each with its failure noted by the disk; the syncs make an earlier
-// journal's removal durable first (StoreChangeBeforeDurable).
-FILE* OpenOnDisk(DiskOpen request, bool tracked);
+// the stream (*appeared: refused for a file someone else made, as
+// DiskOpened::appeared says); the Own* calls are those of the layer's own
+// files (the journal and the program's log: the opens "w+b", made anew as
+// spelled, and "a"), each with its failure noted by the disk; the syncs
+// make an earlier journal's removal durable first (StoreChangeBeforeDurable).
+FILE* OpenOnDisk(DiskOpen request, bool tracked, bool* appeared = nullptr);
 StoreStream OwnOpen(const char* path, const char* mode);
 int OwnWrite(FILE* file, const void* buffer, std::size_t size);
 int OwnWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
@@ -588,14 +599,26 @@ Tracked& Touch(Level& level, const std::string& key, const std::string& path, bo
 bool KeepRange(Level& level, Tracked& t, int64_t from, int64_t to);
 bool KeepWhole(Level& level, Tracked& t);
 StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_t from, int64_t* size);
+// Keeps a journal's modification time ahead of the writes it protects: the
+// file (its stream journal, or null for none) is touched to the time now unless it was
+// written or touched within the last kJournalTimeLag (*touchedAt: when,
+// CLOCK_MONOTONIC_COARSE ns, 0 for never). Called before every write-side
+// call of a change, of a rollback and of a recovery: whatever the file a
+// change (or the putting back of one) wrote, its modification time is at
+// most kJournalTimeLag later than the journal's, so that recovery can tell
+// a file changed after the change stopped (later than that) from one the
+// change left (see FilesChanged). False when the time cannot be set.
+constexpr int64_t kJournalTimeLag = 100'000'000;  // 0.1 s in ns
+bool KeepJournalTimeAhead(FILE* journal, int64_t* touchedAt);
 bool AppendJournal(const std::string& blocks);
 bool WriteJournal(bool durable);
 bool Protect();
 bool RemoveJournal();
-// Adds a line to the program's log. One to keep, when the log cannot be
+// Adds a line to the program's log: true when it was written (and with
+// durable, synced with the log's name). One to keep, when the log cannot be
 // opened now, is written before its next line (SayUnsaid: as soon as it can
 // be; forgotten when the working folder changes).
-void AppendProgramLog(const std::string& line, bool keep = false);
+bool AppendProgramLog(const std::string& line, bool keep = false, bool durable = false);
 void SayUnsaid();
 void ForgetUnsaid();
 
@@ -607,6 +630,11 @@ bool SyncRestored(const Restored& restored);
 bool IsTemporary(const std::string& key);
 bool Tracks(const char* path, std::string* relative, std::string* key);
 int Untracked(const char* path);
+// A file someone else made at path, a name the open change found free (the
+// create found it taken): every level keeps that it is not the
+// change's (kJournalFileForeign, on the disk before anything goes back), and
+// none of them can commit any more.
+void SomeoneElsesFile(const char* path);
 void MoveBelow(Level& level, const std::string& fromKey, const std::string& to);
 bool NameDurable(const std::string& folder);
 void ForgetBelow(Level& level, const std::string& folderKey);
@@ -684,14 +712,18 @@ bool ForEachLevel(Fn fn) {
 // in `only` when it is given. 1 when every step went back, 0 when one
 // failed, -1 when the restorer refused one (its path leads out of the
 // working folder): nothing after it is tried.
+// A path a newer kJournalFileForeign step names is someone else's file: no
+// older step that calls it absent removes it.
 template <class R>
 int ApplyStepsWith(R& restorer, const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only) {
     std::vector<std::string> folders;  // to remove once emptied
+    std::set<std::string> foreign;     // keys of the files someone else made
     auto apply = [&](const StoreJournalStep& s) {
         switch (s.kind) {
             case kJournalFileBytes: return restorer.WriteBytes(s);
             case kJournalFileLength: return restorer.Cut(s);
-            case kJournalFileAbsent: return restorer.RemoveFile(s.path);
+            case kJournalFileAbsent: return foreign.count(KeyOf(s.path)) ? 1 : restorer.RemoveFile(s.path);
+            case kJournalFileForeign: foreign.insert(KeyOf(s.path)); return 1;
             case kJournalFolderAbsent: {
                 bool later = false;
                 const int done = restorer.RemoveFolder(s.path, &later);
@@ -707,6 +739,7 @@ int ApplyStepsWith(R& restorer, const std::vector<StoreJournalStep>& steps, cons
     };
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         if (only && !only->count(KeyOf(it->path))) continue;
+        if (!restorer.Ahead()) return 0;
         int done = apply(*it);
         if (done == 0) done = apply(*it);
         if (done != 1) return done;

@@ -30,6 +30,14 @@ public:
         return ok;
     }
 
+    // Before each step: the journal's modification time ahead of what it
+    // writes (a rollback stopped half way leaves files the next start
+    // checks against it).
+    bool Ahead() {
+        Journal& journal = Layer().journal;
+        return KeepJournalTimeAhead(journal.stream.get(), &journal.touchedAt);
+    }
+
     int WriteBytes(const StoreJournalStep& s) {
         FILE* file = Open(s.path);
         return file && WriteAtThrough(file, s.value, s.bytes.data(), s.bytes.size()) ? 1 : 0;

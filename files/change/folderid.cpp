@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "files/change/storechange.h"
 #include "files/change/storestream.h"
@@ -22,42 +24,55 @@ namespace change_internal {
 namespace {
 
 constexpr char kIdMagic[8] = {'F', 'E', 'R', 'R', 'I', 'M', 'O', 'F'};
-constexpr uint32_t kIdVersion = 1;
-constexpr std::size_t kIdSize = 40;
+constexpr uint32_t kIdVersion = 2;
+constexpr uint32_t kIdVersionWithoutPlace = 1;
+constexpr std::size_t kIdHead = 32;  // before the place
+constexpr std::size_t kIdCheck = 8;
+constexpr std::size_t kMaxPlace = 4096 + 256;
 
-uint64_t CheckOf(const char* bytes) {
+uint64_t CheckOf(std::string_view bytes) {
     uint64_t hash = 14695981039346656037ull;
-    for (std::size_t i = 0; i < 32; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
+    for (unsigned char c : bytes) {
+        hash ^= c;
         hash *= 1099511628211ull;
     }
     return hash;
 }
 
-std::string Encode(const StoreFolderId& id) {
-    char bytes[kIdSize] = {};
-    std::memcpy(bytes, kIdMagic, sizeof kIdMagic);
-    std::memcpy(bytes + 8, &kIdVersion, 4);
-    std::memcpy(bytes + 16, &id.high, 8);
-    std::memcpy(bytes + 24, &id.low, 8);
+std::string Encode(const StoreFolderId& id, const std::string& place) {
+    std::string bytes(kIdHead, '\0');
+    const uint32_t size = static_cast<uint32_t>(place.size());
+    std::memcpy(bytes.data(), kIdMagic, sizeof kIdMagic);
+    std::memcpy(bytes.data() + 8, &kIdVersion, 4);
+    std::memcpy(bytes.data() + 12, &size, 4);
+    std::memcpy(bytes.data() + 16, &id.high, 8);
+    std::memcpy(bytes.data() + 24, &id.low, 8);
+    bytes += place;
     const uint64_t check = CheckOf(bytes);
-    std::memcpy(bytes + 32, &check, 8);
-    return std::string(bytes, kIdSize);
+    bytes.append(reinterpret_cast<const char*>(&check), kIdCheck);
+    return bytes;
 }
 
-// The identifier the bytes hold; empty for bytes that are not one.
-StoreFolderId Decode(const std::string& bytes) {
-    StoreFolderId id;
-    uint32_t version = 0, zero = 1;
+// The identifier and place the bytes hold; false for bytes that are not one.
+bool Decode(const std::string& bytes, StoreFolderId* id, std::string* place) {
+    uint32_t version = 0, size = 0;
     uint64_t check = 0;
-    if (bytes.size() != kIdSize || std::memcmp(bytes.data(), kIdMagic, sizeof kIdMagic) != 0) return id;
+    if (bytes.size() < kIdHead + kIdCheck || std::memcmp(bytes.data(), kIdMagic, sizeof kIdMagic) != 0) return false;
     std::memcpy(&version, bytes.data() + 8, 4);
-    std::memcpy(&zero, bytes.data() + 12, 4);
-    std::memcpy(&check, bytes.data() + 32, 8);
-    if (version != kIdVersion || zero != 0 || check != CheckOf(bytes.data())) return id;
-    std::memcpy(&id.high, bytes.data() + 16, 8);
-    std::memcpy(&id.low, bytes.data() + 24, 8);
-    return id;
+    std::memcpy(&size, bytes.data() + 12, 4);
+    if ((version != kIdVersion && version != kIdVersionWithoutPlace) ||
+        (version == kIdVersionWithoutPlace && size != 0) || size > kMaxPlace ||
+        bytes.size() != kIdHead + size + kIdCheck)
+        return false;
+    std::memcpy(&check, bytes.data() + kIdHead + size, 8);
+    if (check != CheckOf(std::string_view(bytes).substr(0, kIdHead + size))) return false;
+    StoreFolderId found;
+    std::memcpy(&found.high, bytes.data() + 16, 8);
+    std::memcpy(&found.low, bytes.data() + 24, 8);
+    if (found.Empty()) return false;
+    *id = found;
+    place->assign(bytes, kIdHead, size);
+    return true;
 }
 
 struct Fd {
@@ -69,19 +84,6 @@ struct Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
 };
-
-// The identifier in the folder's file: a plain file only, never through a
-// link, and no more bytes than it may hold.
-StoreFolderId ReadId(int folder) {
-    Fd file(openat(folder, kStoreFolderIdPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    std::string bytes(kIdSize + 1, '\0');
-    const ssize_t got = pread(file.fd, bytes.data(), bytes.size(), 0);
-    if (got < 0) return {};
-    bytes.resize(static_cast<std::size_t>(got));
-    return Decode(bytes);
-}
 
 StoreFolderId FreshId() {
     StoreFolderId id;
@@ -98,39 +100,126 @@ StoreFolderId FreshId() {
 // Writes the identifier beside (a new file, never through a link; a
 // temporary file of an earlier try that is a plain file goes first),
 // syncs it, renames it into place and syncs the folder's names (one call of
-// the disk). relative: the folder's path in the working folder.
-bool WriteId(int folder, const StoreFolderId& id, const std::string& relative = ".") {
-    const std::string bytes = Encode(id);
+// the disk, which notes what failed). relative: the folder's path in the
+// working folder.
+bool WriteId(int folder, const StoreFolderId& id, const std::string& place, const std::string& relative) {
+    const std::string bytes = Encode(id, place);
     return DiskPlaceOwnFile(folder, kStoreFolderIdPath, kStoreFolderIdTempPath, bytes.data(), bytes.size(),
                             relative.c_str()) != 0;
 }
 
+// Notes why the identifier's file of the working folder cannot be used or
+// written anew, as a failed call ("reading ferrimo.id: ..."), for the
+// change that fails for it.
+void NoteUnusable(const FolderIdFile& found) {
+    DiskFailedWith("reading", kStoreFolderIdPath,
+                   found.cause + " (move it out of the folder: Ferrimo then makes a new one)");
+}
+
+// Says why the file cannot be used: *problem as a recovery says it, the
+// cause as a failed call notes it.
+void SayProblem(FolderIdFile* found, const std::string& problem, const std::string& cause) {
+    found->problem = std::string(kStoreFolderIdPath) + " " + problem;
+    found->cause = cause;
+}
+void NotPlain(FolderIdFile* found, mode_t mode) {
+    SayProblem(found, std::string("is not a plain file (it is ") + DiskKindOf(mode) + ")",
+               std::string("it is ") + DiskKindOf(mode) + ", not a plain file");
+}
+void CannotRead(FolderIdFile* found, int error) {
+    SayProblem(found, std::string("cannot be read (") + std::strerror(error) + ")", std::strerror(error));
+}
+
 }  // namespace
+
+FolderIdFile ReadFolderIdFile(int folder) {
+    FolderIdFile found;
+    // A plain file only, never through a link, opened without waiting for a
+    // FIFO's other end, and no more bytes than it may hold.
+    Fd file(openat(folder, kStoreFolderIdPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            SayProblem(&found, "is missing", std::strerror(error));
+            found.replaceable = true;
+        } else if (fstatat(folder, kStoreFolderIdPath, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            NotPlain(&found, st.st_mode);
+        } else {
+            CannotRead(&found, error);
+        }
+        return found;
+    }
+    if (fstat(file.fd, &st) != 0) {
+        CannotRead(&found, errno);
+        return found;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        NotPlain(&found, st.st_mode);
+        return found;
+    }
+    std::string bytes(kIdHead + kMaxPlace + kIdCheck + 1, '\0');
+    const ssize_t got = pread(file.fd, bytes.data(), bytes.size(), 0);
+    if (got < 0) {
+        CannotRead(&found, errno);
+        return found;
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    if (!Decode(bytes, &found.id, &found.place)) {
+        SayProblem(&found, "is damaged", "its bytes are not those of an identifier");
+        found.replaceable = true;
+    }
+    return found;
+}
+
+std::string FolderPlaceHere() {
+    static const std::string machine = [] {
+        char name[256] = {};
+        return gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+    }();
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) return machine + ":";
+    return machine + ":" + folder;
+}
+
+bool WriteFolderIdHere(int folder, const StoreFolderId& id) { return WriteId(folder, id, FolderPlaceHere(), "."); }
 
 StoreFolderId FolderIdHere(bool make) {
     Fd folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0) return {};
-    const StoreFolderId found = ReadId(folder.fd);
-    if (!found.Empty() || !make) return found;
+    const FolderIdFile found = ReadFolderIdFile(folder.fd);
+    if (!make) return found.id;
+    const std::string here = FolderPlaceHere();
+    if (!found.id.Empty() && found.place == here) return found.id;
+    if (found.id.Empty() && !found.replaceable) {
+        NoteUnusable(found);
+        return {};
+    }
     // Written under the folder's lock (held already by the change that
     // asks, or for this alone), and only while no journal is there: one
     // there was written under the identifier the folder had, or came from
-    // another folder, and a new identifier would make it this folder's.
+    // another folder, and a new identifier would make it this folder's. A
+    // copy found elsewhere keeps the identifier while its journal is there.
     StoreFolderLock lock;
-    if (lock.Take() != kStoreFolderLockTaken || StoreOwnFileExists(kStoreJournalPath)) return {};
-    const StoreFolderId again = ReadId(folder.fd);
-    if (!again.Empty()) return again;
+    if (lock.Take() != kStoreFolderLockTaken) return {};
+    if (StoreOwnFileExists(kStoreJournalPath)) return found.id;
+    const FolderIdFile again = ReadFolderIdFile(folder.fd);
+    if (!again.id.Empty() && again.place == here) return again.id;
+    if (again.id.Empty() && !again.replaceable) {
+        NoteUnusable(again);
+        return {};
+    }
     const StoreFolderId id = FreshId();
-    return WriteId(folder.fd, id) ? id : StoreFolderId{};
+    return WriteId(folder.fd, id, here, ".") ? id : StoreFolderId{};
 }
 
 StoreFolderId FolderIdOf(int folder, const std::string& relative) {
-    const StoreFolderId found = ReadId(folder);
+    const StoreFolderId found = ReadFolderIdOf(folder);
     if (!found.Empty()) return found;
     const StoreFolderId id = FreshId();
-    return WriteId(folder, id, relative) ? id : StoreFolderId{};
+    return WriteId(folder, id, {}, relative) ? id : StoreFolderId{};
 }
 
-StoreFolderId ReadFolderIdOf(int folder) { return ReadId(folder); }
+StoreFolderId ReadFolderIdOf(int folder) { return ReadFolderIdFile(folder).id; }
 
 }  // namespace change_internal

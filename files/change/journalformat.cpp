@@ -88,9 +88,12 @@ void EncodeStep(std::string* payload, const StoreJournalStep& s, int64_t value, 
     Put16(payload, 0);
     Put64(payload, value);
     Put32(payload, static_cast<uint32_t>(bytes.size()));
-    PutU64(payload, s.kind == kJournalFileLength ? s.check : s.folderHigh);
-    PutU64(payload, s.folderLow);
-    Put64(payload, s.changed);
+    // A length: its check, its modification time, 0; a link: the
+    // identifier's halves, 0; else 0.
+    const bool length = s.kind == kJournalFileLength;
+    PutU64(payload, length ? s.check : s.folderHigh);
+    Put64(payload, length ? s.changed : static_cast<int64_t>(s.folderLow));
+    Put64(payload, 0);
     *payload += s.path;
     *payload += s.to;
     payload->append(bytes);
@@ -214,7 +217,7 @@ int IsJournalPath(std::string_view path) {
 namespace change_internal {
 
 // The steps of one block's payload, appended to *steps: "" or what is wrong.
-std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written,
+std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written, uint32_t version,
                        std::vector<StoreJournalStep>* steps) {
     if (count == 0 || count > payload.size() / kStepHeadSize) return "a wrong step count";
     std::size_t p = 0;
@@ -225,12 +228,24 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         const std::size_t pathSize = Get16(payload, p + 2), toSize = Get16(payload, p + 4);
         s.value = Get64(payload, p + 8);
         const std::size_t byteCount = Get32(payload, p + 16);
-        (s.kind == kJournalFileLength ? s.check : s.folderHigh) = GetU64(payload, p + 20);
-        s.folderLow = GetU64(payload, p + 28);
-        s.changed = Get64(payload, p + 36);
+        const bool length = s.kind == kJournalFileLength;
+        (length ? s.check : s.folderHigh) = GetU64(payload, p + 20);
+        const uint64_t second = GetU64(payload, p + 28), third = GetU64(payload, p + 36);
+        // A length of version 4 kept its change time third, and no
+        // modification time: none is given.
+        if (length && version == kVersionWithoutTimes) {
+            if (second != 0) return "a step with wrong reserved bytes";
+        } else if (third != 0) {
+            return "a step with wrong reserved bytes";
+        }
+        if (length)
+            s.changed = version == kVersionWithoutTimes ? 0 : static_cast<int64_t>(second);
+        else
+            s.folderLow = second;
         s.written = written;
         if (payload[p + 1] != 0 || Get16(payload, p + 6) != 0) return "a step with wrong reserved bytes";
-        if (s.kind < kJournalFileAbsent || s.kind > kJournalFolderNames) return "a step of an unknown kind";
+        const int lastKind = version == kVersionWithoutTimes ? kJournalFolderNames : kJournalFileForeign;
+        if (s.kind < kJournalFileAbsent || s.kind > lastKind) return "a step of an unknown kind";
         const std::size_t body = pathSize + toSize + byteCount;
         if (body > payload.size() - p - kStepHeadSize) return "a step beyond its block";
         s.path.assign(payload.substr(p + kStepHeadSize, pathSize));
@@ -251,12 +266,12 @@ std::string ParseSteps(std::string_view payload, uint32_t count, int64_t written
         const bool valued = s.kind == kJournalFileBytes || s.kind == kJournalFileLength;
         if (valued ? (s.value < 0 || s.value > kMaxOffset) : s.value != 0)
             return "a step with a wrong offset or length";
-        // The numbers of a step: a length's check and change time, the
-        // identifier of the folder a link led to (never none); none of any
-        // other step.
-        const bool reserved = s.kind == kJournalFileLength ? s.folderLow != 0
-                              : s.kind == kJournalLink     ? s.changed != 0 || (s.folderHigh == 0 && s.folderLow == 0)
-                                                           : s.folderHigh != 0 || s.folderLow != 0 || s.changed != 0;
+        // The numbers of a step: a length's check and modification time,
+        // the identifier of the folder a link led to (never none); none of
+        // any other step.
+        const bool reserved = length                   ? s.changed < 0
+                              : s.kind == kJournalLink ? s.folderHigh == 0 && s.folderLow == 0
+                                                       : s.folderHigh != 0 || s.folderLow != 0;
         if (reserved) return "a step with wrong reserved bytes";
         if (steps) steps->push_back(std::move(s));
     }
@@ -276,8 +291,11 @@ int ReadJournal(const JournalSource& read, int64_t length, std::vector<StoreJour
     if (length < static_cast<int64_t>(kHeadSize) || !read(0, kHeadSize, &bytes) ||
         std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return fail("not a journal of this program");
-    if (Get32(bytes, 8) != kVersion || Get32(bytes, 12) != 0) return fail("an unknown journal version");
+    const uint32_t version = Get32(bytes, 8);
+    if ((version != kVersion && version != kVersionWithoutTimes) || Get32(bytes, 12) != 0)
+        return fail("an unknown journal version");
     StoreJournalHead found;
+    found.version = version;
     found.nonce = GetU64(bytes, 16);
     found.folder.high = GetU64(bytes, 24);
     found.folder.low = GetU64(bytes, 32);
@@ -312,7 +330,7 @@ int ReadJournal(const JournalSource& read, int64_t length, std::vector<StoreJour
             if (first) return fail(why);
             break;
         }
-        if (const std::string bad = ParseSteps(bytes, count, Get64(blockHead, 16), steps); !bad.empty())
+        if (const std::string bad = ParseSteps(bytes, count, Get64(blockHead, 16), version, steps); !bad.empty())
             return fail(bad);
         at += static_cast<int64_t>(kBlockHeadSize) + size;
         first = false;

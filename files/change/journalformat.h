@@ -1,7 +1,7 @@
 // The journal's bytes (ferrimo.jnl): the writer of its head and blocks and
 // its one reader, the only code of the change layer that knows them.
 //
-// Head (40 bytes): "FERRIMOJ", version 4, 0, then the journal's nonce (8)
+// Head (40 bytes): "FERRIMOJ", version 5, 0, then the journal's nonce (8)
 // and the working folder's identifier (16: its high, then its low half).
 // Then blocks, each written by one write: tag "JBLK", the payload's size,
 // its step count, 0 (4 each), the time the journal was last changed before
@@ -9,13 +9,16 @@
 // the block's offset, its first 24 bytes and its payload, seeded by the
 // head's three numbers), then the steps. A step: kind (1), 0 (1), the sizes
 // of path and `to` (2 each), 0 (2), value (8), the size of its bytes (4),
-// three numbers (8 each: of a file's length its content check, 0 and its
-// change time; of a link the high and low halves of the identifier of the
-// folder it led to, and 0; else 0), then path, `to` and bytes (of a link
-// its text). A path is its bytes with their size: any byte but NUL, within
-// IsJournalPath; a link's path is one part (a folder of the working folder
-// itself). A journal of another version (3 bound a link to the device and
-// inode it led to) is refused as such, never read as this one.
+// three numbers (8 each: of a file's length its content check, its
+// modification time (ns) and 0; of a link the high and low halves of the
+// identifier of the folder it led to, and 0; else 0), then path, `to` and
+// bytes (of a link its text). A path is its bytes with their size: any
+// byte but NUL, within IsJournalPath; a link's path is one part (a folder
+// of the working folder itself). A journal of version 4 (the same but for
+// a length's numbers: its check, 0 and its change time; and without the
+// kind kJournalFileForeign) is read as such, its length steps without a
+// modification time; one of another version (3 bound a link to the device
+// and inode it led to) is refused as such, never read as this one.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +34,9 @@
 namespace change_internal {
 
 constexpr char kMagic[8] = {'F', 'E', 'R', 'R', 'I', 'M', 'O', 'J'};
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
+// The earlier version still read.
+constexpr uint32_t kVersionWithoutTimes = 4;
 constexpr std::size_t kHeadSize = 40;
 constexpr uint32_t kBlockTag = 0x4B4C424Au;  // "JBLK"
 constexpr std::size_t kBlockHeadSize = 32;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/change/changestate.h"
@@ -111,6 +112,9 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     request.creates = (mode[0] == 'w' || mode[0] == 'a') &&
                       (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) ==
                           0;
+    // A name the change's step found free is one its rollback removes: a
+    // file that someone else makes there before the open is not taken over.
+    request.foundFree = request.creates && tracked && !own && std::exchange(Layer().openFindsNameFree, false);
     // An update of a file that the batch knows is there under no spelling
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
@@ -121,7 +125,10 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
         request.host = knownHost;
     else if (!request.absent)
         request.host = asSpelled ? DiskOwnHostOf(path) : !namedHost.empty() ? namedHost : DiskHostOf(path);
-    return StoreStreamMaker::Adopt(OpenOnDisk(request, tracked));
+    bool appeared = false;
+    FILE* file = OpenOnDisk(request, tracked, &appeared);
+    if (appeared && tracked) SomeoneElsesFile(path);
+    return StoreStreamMaker::Adopt(file);
 }
 
 int WriteThrough(FILE* file, const StreamRecord* tracked, const void* buffer, std::size_t size, int64_t placed) {

@@ -183,7 +183,8 @@ uint64_t StoreChangeRestoreCount();
 // again). The holder rebuilds what it holds from the file and the changes
 // still unwritten (StoreHeldUnwritten). Once the batch itself owns the write
 // of every change (or a rollback dropped them all), the held write is over
-// (StoreHeldPending false).
+// (StoreHeldPending false). A holder keeps each of its held writes in a
+// StoreHeldWrite (files/change/heldwrite.h), which makes these calls for it.
 using StoreHeldPieces = std::vector<std::pair<int64_t, std::string>>;
 using StoreHeldSource = std::function<bool(StoreHeldPieces* pieces)>;
 inline constexpr int64_t kStoreHeldBound = 32 * 1024 * 1024;
@@ -243,20 +244,33 @@ enum StoreRecoveryResult {
 // what it did.
 // Each step's path is opened part by part from the working folder, a link
 // followed only where the journal recorded it (and only to the folder it
-// recorded). It removes only what a step names; a file that no step names
-// but that matches a name the batch made in that folder (its letters, each
-// run of digits as any number) is moved aside into
-// "ferrimo.recovered/<time>/<its path>" (StoreRecoveryMovedAside; the log
-// names each one), and every other file stays. A journal that is damaged
-// (cut in its first block, wrong sizes, an unknown kind or version), of
-// another folder (another identifier than the folder keeps), naming a file
-// made before it as one its change made, keeping part of a file that is
-// another file now (its content check differs), or with a path that leads
-// out of the working folder is renamed to "ferrimo.jnl.bad" (or ".bad2",
-// ...) and nothing else is removed; a path found to lead out only when its
-// step comes, or a step that cannot be applied to what stands at its path
-// now (a folder where it removes or puts back a file), stops the rollback
-// there and sets the journal aside so. A journal kept so at an earlier start
+// recorded). It removes only a plain file that a step calls new, under the
+// very spelling the step names, and that nothing wrote since the change
+// stopped; a file of that name in other letters, or something else there,
+// or a file that no step names but that matches a name the batch made in
+// that folder (its letters, each run of digits as any number) is moved
+// aside into "ferrimo.recovered/<time>/<its path>" (or, where that name
+// holds anything but a folder the layer can write into, "ferrimo.recovered-2"
+// and on: StoreRecoveryMovedAside), each move named in the log by a line
+// on the disk before the move, and every other file stays. A journal that
+// is damaged (cut in its first block, wrong sizes, an unknown kind or
+// version), of another folder (another identifier than the folder keeps),
+// naming a file made before it as one its change made, keeping a file that
+// was written since the change stopped (later than the journal's own
+// modification time, which the change keeps ahead of its writes) or that is
+// older than the file it kept, keeping part of a file that is another file
+// now (its content check differs), or with a path that leads out of the
+// working folder is renamed to "ferrimo.jnl.bad" (or ".bad2", ...) and
+// nothing else is removed. Without the folder's identifier (missing,
+// damaged, not a plain file) a journal is applied only when at least one
+// file it kept shows the times it recorded and none fails the checks above
+// (the identifier is then written anew from the journal's head); else it is
+// refused with that cause, StoreRecoveryRemedy saying how to put the one
+// file back. A path found to lead out only when its step comes, or a step
+// that cannot be applied to what stands at its path now (a folder, a FIFO,
+// a device or a link where it removes or puts back a file), stops the
+// rollback there and sets the journal aside so. Every folder a step names
+// is synced before the journal goes. A journal kept so at an earlier start
 // and still there is refused again (StoreRecoveryKeptAs names it). Failed
 // while a change is open, when another program holds the folder's lock
 // (nothing is looked at), and for a journal when the lock file cannot be
@@ -326,8 +340,10 @@ void StoreChangeShiftDevicesForTest(uint64_t shift);
 std::string StoreRecoveryProblem();
 // What the user can do so that the next start can roll back the journal that
 // the last recovery could not (a lock file that is no plain file of theirs:
-// "Move "ferrimo.lock" out of the folder (...)"), or "" when the general
-// advice holds (make the folder writable, free space on its disk).
+// "Move "ferrimo.lock" out of the folder (...)"; a journal refused for want
+// of the folder's identifier: "Put the folder's own "ferrimo.id" back ..."),
+// or "" when the general advice holds (make the folder writable, free space
+// on its disk; or, for a refused journal, restore the files from a backup).
 std::string StoreRecoveryRemedy();
 // Why the last outermost change or batch could not begin (the folder's lock
 // cannot be had, a refused journal is kept, a journal is still there), or
@@ -354,7 +370,9 @@ struct StoreJournalStep {
     std::string bytes;  // the bytes of a range
     // kJournalFileLength: a check of the file's content when the step was
     // kept (StoreJournalContentCheck of its last bytes, 0 for none), which
-    // a copy of the file keeps, and its change time (ns); kJournalLink: the
+    // a copy of the file keeps, and its modification time then (ns, in
+    // `changed`; 0 in a journal that recorded none), which a copy keeps too
+    // and every later write moves on; kJournalLink: the
     // identifier of the folder the link led to (its bytes: the link's text,
     // what a copy and a remount keep of it); kJournalFolderNames: none (its
     // bytes: each name the folder held, followed by a NUL).
@@ -383,6 +401,10 @@ enum StoreJournalKind {
     // after the journal's last sync, or anybody's; recovery moves it aside
     // (kStoreRecoveredFolder), never removes it.
     kJournalFolderNames = 8,
+    // A file someone else made at path while the change ran (it stood at
+    // the name when the change came to make the file there): the older
+    // steps that call path absent are void, and what stands there stays.
+    kJournalFileForeign = 9,
 };
 // The bytes a kJournalFileLength step checks of a file of `length` bytes:
 // its last ones, from this offset on (a copy keeps them; a change keeps
@@ -396,6 +418,9 @@ uint64_t StoreJournalContentCheck(std::string_view bytes);
 struct StoreJournalHead {
     uint64_t nonce = 0;
     StoreFolderId folder;
+    // The version it was read in: an earlier one (4) recorded no
+    // modification times (the reader gives 0).
+    uint32_t version = 0;
 };
 // Reads journal bytes: 1 with the head and the steps in the order written,
 // of the blocks up to the first that is cut short, has no tag or fails its
@@ -481,10 +506,19 @@ int StoreChangeEndBatch();
 void StoreChangeCheckFolder();
 // Forgets what the last check saw (tests that make a journal by hand).
 void StoreChangeForgetFolder();
-// At the program's end: a line of the program's log that was kept because
-// the log could not be opened when it was said (no descriptor was left) is
-// written now, so that the run does not end without saying it.
-void StoreChangeSayKeptLog();
+// Whether a journal's removal (the commit point of the last change, or the
+// end of a recovery) is not on the disk yet: the sync of its folder failed,
+// and no sync since made it so. Until it is, a power loss may bring the
+// journal back, and the next start then rolls that change back whole.
+bool StoreChangeRemovalPending();
+// At the program's end: a journal's removal that is not on the disk yet is
+// synced once more (the run's last chance), and a line of the program's log
+// kept because the log could not be opened when it was said (no descriptor
+// was left) is written now, so that the run does not end without saying it.
+// "" when nothing is left undone; else what the user must be told (the
+// removal is still not on the disk, why, and what a power loss would do),
+// which the log says too.
+std::string StoreChangeAtProgramEnd();
 // A function that sees each line the layer adds to the program's log as it
 // is said (the program prints them as it prints the import log's), or null.
 void StoreSetProgramLogEcho(void (*echo)(const char* line));

@@ -6,10 +6,10 @@
 // path (the held writes of storechange.h), then makes the layer's call for
 // it (storecalls.h): the change layer's step (what a change keeps, the
 // journal written and synced before what it protects, the names looked
-// at), then the call on the disk of files/disk/disk.h (the fault disk of
-// the tests, faultdisk.h, when one is put in front), whose failure notes it
-// shares. The streams and the reads that change nothing are storestream.h's;
-// this header includes both.
+// at), then the call on the disk of files/disk/disk.h (or of a disk the
+// tests put in front of it), whose failure notes it shares. The streams
+// and the reads that change nothing are storestream.h's; this header
+// includes both.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,6 @@
 #include "files/change/storecalls.h"
 #include "files/change/storestream.h"
 #include "files/disk/disk.h"
-#include "files/disk/faultdisk.h"
 
 // ---- Streams ------------------------------------------------------------------
 

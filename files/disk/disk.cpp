@@ -216,6 +216,11 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
             refuse(kStoreRefusedNotPlain, kPlatformNotPlainFile);
             break;
         }
+        if (request.foundFree && !request.own) {
+            opened->appeared = true;
+            errno = EEXIST;
+            break;
+        }
         if (request.own && !opened->remade) {
             if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
             opened->remade = true;
@@ -276,7 +281,10 @@ FILE* RealOpenForWriting(const DiskOpen& request, DiskOpened* opened) {
     // A file that is not there is no failure of the disk: the caller
     // creates it, or asked whether it is there.
     const int error = errno;
-    if (result.refusal || !result.linkRefused.empty())
+    if (opened->appeared)
+        DiskFailedWith("making", Said(request.path, nullptr),
+                       std::string("a file appeared at ") + Said(request.path, nullptr) + " " + kStoreRefusedAppeared);
+    else if (result.refusal || !result.linkRefused.empty())
         DiskFailedWith("opening", Said(request.path, nullptr),
                        result.refusal ? result.refusal : result.linkRefused.c_str());
     else if (error != ENOENT)
@@ -423,23 +431,49 @@ int RealRemoveFolderAt(int folder, const char* name, const char* path) {
     return 1;
 }
 
+// Why a name of the layer's own is refused for what stands there (not a
+// plain file).
+std::string RefusedFor(mode_t mode) {
+    if (S_ISLNK(mode)) return kStoreRefusedLink;
+    return std::string("something other than a plain file stands at that name (it is ") + DiskKindOf(mode) +
+           ": move it away)";
+}
+
 int RealPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
-                     const char*) {
+                     const char* relative) {
+    // The program's names of the two, for the notes of what failed.
+    const std::string place = relative && std::strcmp(relative, ".") != 0 ? std::string(relative) + "/" : "";
+    const std::string temporary = place + tempName, target = place + name;
+    // The temporary file is the layer's own: a plain file left there by an
+    // earlier try goes first; anything else there is refused, and stays.
     struct stat st;
     if (fstatat(folder, tempName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode) || unlinkat(folder, tempName, 0) != 0) return 0;
+        if (!S_ISREG(st.st_mode)) return DiskFailedWith("making", temporary, RefusedFor(st.st_mode));
+        if (unlinkat(folder, tempName, 0) != 0) return DiskFailed("removing", temporary, errno);
     }
+    // Only a plain file at the name is replaced (a rename over a folder or
+    // a FIFO there is no identifier put in place).
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        return DiskFailedWith("replacing", target, RefusedFor(st.st_mode));
     const int fd = openat(folder, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
+    if (fd < 0) return DiskFailed("making", temporary, errno);
+    errno = 0;
     bool ok = write(fd, bytes, size) == static_cast<ssize_t>(size);
     ok = ok && (!g_diskSyncs || fsync(fd) == 0);
+    int error = errno;
     close(fd);
-    ok = ok && renameat(folder, tempName, folder, name) == 0;
     if (!ok) {
         unlinkat(folder, tempName, 0);
-        return 0;
+        return DiskFailed("writing", temporary, error);
     }
-    return !g_diskSyncs || fsync(folder) == 0 ? 1 : 0;
+    if (renameat(folder, tempName, folder, name) != 0) {
+        error = errno;
+        unlinkat(folder, tempName, 0);
+        return DiskFailed("renaming", temporary, error);
+    }
+    if (g_diskSyncs && fsync(folder) != 0)
+        return DiskFailed("syncing the folder", place.empty() ? "." : std::string(relative), errno);
+    return 1;
 }
 
 const DiskCalls kRealDisk = {
@@ -498,7 +532,10 @@ void StoreSetDiskSyncs(bool on) { g_diskSyncs = on; }
 bool StoreDiskSyncs() { return g_diskSyncs; }
 
 int DiskFailedWith(const char* what, const std::string& path, const std::string& reason) {
+    // The caller may still look at the call's errno.
+    const int error = errno;
     Note(&g_failedCalls, &g_failures, what, path, reason);
+    errno = error;
     return 0;
 }
 
@@ -508,6 +545,15 @@ int DiskFailed(const char* what, const std::string& path, int error) {
 
 void StoreNoteRefusal(const char* what, const char* path, const char* reason) {
     DiskFailedWith(what ? what : "changing", path ? path : "", reason ? reason : ReasonOf(0));
+}
+
+const char* DiskKindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a file";
 }
 
 long StoreFailedCalls() { return g_failedCalls; }

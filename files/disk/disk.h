@@ -34,15 +34,21 @@ struct DiskOpen {
     bool creates = false;
     // A name known to be absent: nothing is opened (ENOENT), no host call.
     bool absent = false;
+    // The change open now found the name free, so that its rollback removes
+    // what the open makes there: a file that stands at the name when the
+    // open makes it (O_EXCL refused it) is someone else's, made since, and
+    // is refused (DiskOpened::appeared), neither opened nor emptied.
+    bool foundFree = false;
     // Whether a write may go through folder, a link in the working folder
     // itself whose text is text (null: never).
     bool (*followsLink)(const char* folder, const char* text) = nullptr;
 };
 // What an open for writing found.
 struct DiskOpened {
-    bool created = false;  // the open made the name
-    bool remade = false;   // a file left at the layer's own name was removed, then made afresh
-    bool looked = false;   // st holds what the descriptor is (a file that was there)
+    bool created = false;   // the open made the name
+    bool remade = false;    // a file left at the layer's own name was removed, then made afresh
+    bool appeared = false;  // refused: a file stood at a name the change found free
+    bool looked = false;    // st holds what the descriptor is (a file that was there)
     struct stat st {};
 };
 
@@ -188,7 +194,15 @@ inline constexpr char kStoreRefusedFolderLink[] =
 inline constexpr char kStoreRefusedChangedLink[] =
     "is another link than the one the change recorded when it began to write behind it (put the link back as it "
     "was)";
+// Said after "a file appeared at <path>": a name the change found free,
+// found taken when it came to make the file.
+inline constexpr char kStoreRefusedAppeared[] =
+    "while the change ran (someone else's file: it stays as it is, and the change goes back)";
 inline constexpr char kStoreRefusedNotPlain[] = "something other than a plain file stands at that name (move it away)";
+
+// What stands at a name, as a refusal says it ("user/x is a FIFO"): "a
+// link", "a folder", "a FIFO", "a device", "a socket", or "a file".
+const char* DiskKindOf(mode_t mode);
 
 // The number of write-side calls that failed since the process started.
 long StoreFailedCalls();

@@ -196,29 +196,43 @@ int FaultRename(const char* from, const char* to, bool toAsSpelled, const std::s
 
 int FaultRenameAt(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) {
     if (!Proceeds("renaming", Said(path, fromName))) return 0;
-    if (PowerLossActive()) PowerLossBeforeRename(HostAt(fromFolder, fromName), HostAt(toFolder, toName));
-    return Below().renameAt(fromFolder, fromName, toFolder, toName, path);
+    std::string lossFrom, lossTo;
+    if (PowerLossActive()) {
+        lossFrom = HostAt(fromFolder, fromName);
+        lossTo = HostAt(toFolder, toName);
+        PowerLossBeforeRename(lossFrom, lossTo);
+    }
+    if (!Below().renameAt(fromFolder, fromName, toFolder, toName, path)) return 0;
+    if (PowerLossActive()) PowerLossRenamed(lossFrom, lossTo);
+    return 1;
 }
 
-// A removal of a file or a folder by its path (remove: the call below),
-// with the model told what it takes from the names.
-int RemoveNoted(const char* what, const char* path, int (*remove)(const char*)) {
-    if (!Proceeds(what, path)) return 0;
-    const std::string lossHost = PowerLossActive() ? DiskHostOf(path) : std::string();
-    if (PowerLossActive()) PowerLossBeforeNameChange(lossHost);
-    const int removed = remove(path);
+// A removal of a file or a folder at host (remove: the call below), with
+// the model told what it takes from the names, before and after.
+template <class Remove>
+int RemoveNoted(const char* what, const char* said, const std::string& host, Remove remove) {
+    if (!Proceeds(what, said)) return 0;
+    if (PowerLossActive()) PowerLossBeforeNameChange(host);
+    const int removed = remove();
     const int error = errno;
-    if (removed && PowerLossActive()) PowerLossRemoved(lossHost);
+    if (removed && PowerLossActive()) PowerLossRemoved(host);
     errno = error;
     return removed;
 }
 
-int FaultRemove(const char* path) { return RemoveNoted("removing", path, Below().remove); }
+// The host path of a program path, for the model only while it keeps.
+std::string LossHostOf(const char* path) { return PowerLossActive() ? DiskHostOf(path) : std::string(); }
+std::string LossHostAt(int folder, const char* name) {
+    return PowerLossActive() ? HostAt(folder, name) : std::string();
+}
+
+int FaultRemove(const char* path) {
+    return RemoveNoted("removing", path, LossHostOf(path), [&] { return Below().remove(path); });
+}
 
 int FaultRemoveAt(int folder, const char* name, const char* path) {
-    if (!Proceeds("removing", Said(path, name))) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
-    return Below().removeAt(folder, name, path);
+    return RemoveNoted("removing", Said(path, name), LossHostAt(folder, name),
+                       [&] { return Below().removeAt(folder, name, path); });
 }
 
 int FaultMakeFolder(const char* path, bool there) {
@@ -238,12 +252,13 @@ int FaultMakeFolderAt(int folder, const char* name, const char* path) {
     return 1;
 }
 
-int FaultRemoveFolder(const char* path) { return RemoveNoted("removing the folder", path, Below().removeFolder); }
+int FaultRemoveFolder(const char* path) {
+    return RemoveNoted("removing the folder", path, LossHostOf(path), [&] { return Below().removeFolder(path); });
+}
 
 int FaultRemoveFolderAt(int folder, const char* name, const char* path) {
-    if (!Proceeds("removing the folder", Said(path, name))) return 0;
-    if (PowerLossActive()) PowerLossBeforeNameChange(HostAt(folder, name));
-    return Below().removeFolderAt(folder, name, path);
+    return RemoveNoted("removing the folder", Said(path, name), LossHostAt(folder, name),
+                       [&] { return Below().removeFolderAt(folder, name, path); });
 }
 
 // Not counted, and never failed; the model is told what it leaves on the

@@ -1,5 +1,7 @@
 #include "files/disk/folderlock.h"
 
+#include "files/disk/disk.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -43,11 +45,7 @@ std::string Cause(int err) { return std::strerror(err); }
 // is (after `name`, the words that name the file), *remedy what the user can
 // do about it.
 bool NotPlainOrOwn(const struct stat& st, const std::string& name, std::string* problem, std::string* remedy) {
-    const char* what = S_ISLNK(st.st_mode)    ? "a link"
-                       : S_ISDIR(st.st_mode)  ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                       : !S_ISREG(st.st_mode) ? "not a plain file"
-                                              : nullptr;
+    const char* what = S_ISREG(st.st_mode) ? nullptr : DiskKindOf(st.st_mode);
     if (what) {
         *problem = name + " is " + what;
         *remedy = std::string("Move \"") + kStoreFolderLockPath +

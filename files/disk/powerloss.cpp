@@ -185,6 +185,9 @@ void Scan(const std::string& folder, const std::string& relative, Current* now) 
 struct Target {
     std::map<std::string, bool> folders;       // relative path -> true
     std::map<std::string, std::string> files;  // relative path -> bytes
+    // The modification time each file has now: a power loss moves none on
+    // (the disk shows one it had), though its bytes are written back.
+    std::map<std::string, struct timespec> times;
 };
 
 // The bytes of a file changed since its last sync in the drawn crash state:
@@ -247,6 +250,20 @@ std::string DiskBytes(ino_t inode, const Current& now) {
     return {};
 }
 
+// The modification time of a file now, or false when it cannot be looked at.
+bool TimeOf(ino_t inode, const Current& now, struct timespec* time) {
+    struct stat st;
+    if (auto at = now.fileAt.find(inode); at != now.fileAt.end() && lstat(at->second.c_str(), &st) == 0) {
+        *time = st.st_mtim;
+        return true;
+    }
+    if (auto held = g_state.held.find(inode); held != g_state.held.end() && fstat(held->second, &st) == 0) {
+        *time = st.st_mtim;
+        return true;
+    }
+    return false;
+}
+
 // Whether a change of names since the last sync survives: a durable one
 // always; in a drawn crash state one in two, else none.
 bool Survives(const NameOp& op) { return op.durable || (g_state.states && DrawUpTo(1, op.number, 0) == 1); }
@@ -278,6 +295,8 @@ void Build(ino_t folder, const std::string& relative, const Current& now, Target
             Build(entry.inode, path, now, target, depth + 1);
         } else {
             target->files[path] = DiskBytes(entry.inode, now);
+            struct timespec time {};
+            if (TimeOf(entry.inode, now, &time)) target->times[path] = time;
         }
     }
 }
@@ -493,6 +512,10 @@ void PowerLossApply() {
         std::string current;
         if (ReadPath(path, &current) && current == bytes) continue;
         WriteWhole(path, bytes);
+        if (const auto time = target.times.find(path); time != target.times.end()) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, time->second};
+            utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
     }
     PowerLossStop();
 }

@@ -410,6 +410,9 @@ int ImportInOneBatch(const char* area, const char* saveError, ImportCounters* co
             counters->notKept += counters->imported;
             counters->imported = 0;
         }
+    } else if (batched && counters && StoreChangeRemovalPending()) {
+        // Saved, its commit point not yet durable (the layer's log says why).
+        counters->notOnDisk = true;
     }
     LogFilesNotMade(area, notMade);
     return outcome;

@@ -23,6 +23,12 @@ std::string NotKeptLine(const ImportCounters& counters) {
 
 }  // namespace
 
+std::string NotOnDiskLine(const ImportCounters& counters) {
+    if (!counters.notOnDisk) return {};
+    return "\r\nThe import is stored, but the disk did not confirm it yet (see the ferrimo.log file): if the power "
+           "goes before the next import or the end of Ferrimo, the next start rolls it back";
+}
+
 void CountCheckedNotReached(ImportCounters* counters, const uint8_t* checks, int checkCount, int from) {
     if (!counters || !checks) return;
     for (int i = from < 0 ? 0 : from; i < checkCount; ++i) {
@@ -52,14 +58,14 @@ std::string FormatImportResult(int completed, const ImportCounters& counters) {
     char line[96];
     std::snprintf(line, sizeof line, "Imported %d of %d, %d skipped", counters.imported, counters.total,
                   counters.skipped);
-    return ImportErrorPrefix(completed, counters) + line + NotKeptLine(counters);
+    return ImportErrorPrefix(completed, counters) + line + NotKeptLine(counters) + NotOnDiskLine(counters);
 }
 
 std::string FormatListImportResult(int completed, const ImportCounters& counters) {
     char line[128];
     std::snprintf(line, sizeof line, "Imported %d of %d, %d lists skipped, %d objects skipped", counters.imported,
                   counters.total, counters.skipped, counters.objectsSkipped);
-    return ImportErrorPrefix(completed, counters) + line + NotKeptLine(counters);
+    return ImportErrorPrefix(completed, counters) + line + NotKeptLine(counters) + NotOnDiskLine(counters);
 }
 
 void ShowImportResult(int completed, const ImportCounters& counters, ImportResultFormat format) {

@@ -19,6 +19,10 @@ struct ImportCounters {
     // What the import stored but the stores did not keep: its batch could not
     // be saved and went back whole, so these no longer count as imported.
     int notKept = 0;
+    // Its batch was saved, but the removal of its journal (the commit point)
+    // is not on the disk yet: a power loss before the next sync would roll
+    // the import back.
+    bool notOnDisk = false;
 };
 
 // Every record a walk was asked to import ends counted in the total and as
@@ -50,6 +54,9 @@ std::string ImportErrorPrefix(int completed, const ImportCounters& counters);
 // The text of the result box: "Imported %d of %d, %d skipped", and when the
 // stores did not keep what was stored, a line after it with how many.
 std::string FormatImportResult(int completed, const ImportCounters& counters);
+// The line after the counts when the import is stored but not yet on the
+// disk (ImportCounters::notOnDisk), with its line end before it; else "".
+std::string NotOnDiskLine(const ImportCounters& counters);
 // The text of the observing lists' result box: "Imported %d of %d, %d lists
 // skipped, %d objects skipped".
 std::string FormatListImportResult(int completed, const ImportCounters& counters);

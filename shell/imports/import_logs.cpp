@@ -689,7 +689,7 @@ std::string FormatLogImportResult(int completed, const ImportCounters& counters)
                   "Note: duplicate logs are not imported twice.\n",
                   counters.imported, counters.total, counters.skipped,
                   seeTheLog ? "See the ferrimo.log file for details.\r\n" : "");
-    return prefix + text;
+    return prefix + text + NotOnDiskLine(counters);
 }
 
 int ImportV1Logs(HWND /*logDialog*/) {

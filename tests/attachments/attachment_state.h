@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/disk/faultdisk.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"
 

@@ -9,6 +9,7 @@
 
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
 #include "tests/attachments/attachment_state.h"

@@ -12,6 +12,7 @@
 #include "attachments/alias.h"
 #include "catalogs/smallbodies.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"

@@ -15,6 +15,7 @@
 #include "attachments/userobjectdata.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/winbase.h"
 #include "tests/attachments/attachment_state.h"

@@ -16,6 +16,7 @@
 
 #include "catalogs/comet_builtin.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "shell/v1/v1records.h"

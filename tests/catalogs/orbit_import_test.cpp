@@ -22,6 +22,7 @@
 #include "catalogs/comet_user.h"
 #include "catalogs/mp_user.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"

@@ -14,6 +14,7 @@
 #include "astro/precession.h"
 #include "catalogs/supplemental.h"
 #include "catalogs/textlines.h"
+#include "files/disk/faultdisk.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/folder_state.h"
 #include "tests/fixtures/text_lines.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/identity.h"
 #include "objects/objectrecord.h"
 #include "tests/fixtures/fault_table.h"

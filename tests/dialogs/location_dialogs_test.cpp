@@ -13,6 +13,7 @@
 
 #include "astro/anglefmt.h"
 #include "events/eventfile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/script/commonctl_script.h"
 #include "resources/location_dialogs.h"
 #include "tests/dialogs/site_dialog_support.h"

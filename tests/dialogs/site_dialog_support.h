@@ -18,6 +18,7 @@
 #include "controls/hypertext.h"
 #include "dialogs/location_context.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"

@@ -16,6 +16,7 @@
 
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fields.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/event_files.h"

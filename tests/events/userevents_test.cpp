@@ -15,6 +15,7 @@
 #include "astro/constants.h"
 #include "events/observability.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "tests/events/moon_fixtures.h"
 #include "tests/fixtures/fault_table.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/change/folderid.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
 #include "files/disk/faultdisk.h"
@@ -88,7 +89,7 @@ TEST_F(StoreTest, TheFolderIdentifierIsNoCountedCallAndOutlastsAPowerLoss) {
     }
     EXPECT_EQ(StoreFaultFired(), 1);
     StoreFaultReset();
-    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u);
+    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u + change_internal::FolderPlaceHere().size());
     const int recovered = StoreRecover();
     EXPECT_TRUE(recovered == kStoreRecoveryNone || recovered == kStoreRecoveryRolledBack) << recovered;
 }

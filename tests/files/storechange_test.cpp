@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "events/userevents.h"
+#include "files/change/folderid.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/disk/folderlock.h"
 #include "files/disk/powerloss.h"
 #include "files/fileutil.h"
@@ -886,8 +888,9 @@ namespace {
 
 // The files of someone else in the folders a batch fills ("user" and
 // "user/many"), as a table: made before the batch, while it runs (by
-// another program, which syncs them), or after the crash; a kept file
-// renamed in another letter case; hard links. Each must be found after
+// another program, which syncs them), or after the crash (among them names
+// the batch makes, in other letters); a kept file renamed in another letter
+// case; hard links. Each must be found after
 // recovery with its bytes, where it was or moved aside into
 // ferrimo.recovered; one among the names the folder held, or named unlike
 // the files the batch numbers there, where it was.
@@ -906,6 +909,10 @@ const std::vector<Foreign>& ForeignFiles() {
         {"user/many/n9.bin", Foreign::kDuring},
         {"user/during.dat", Foreign::kDuring, nullptr, true},
         {"user/many/N7.BIN", Foreign::kAfter},
+        // At names the batch makes, in other letters: moved aside, never
+        // removed, wherever the crash fell.
+        {"user/many/N2.BIN", Foreign::kAfter},
+        {"user/U2.BIN", Foreign::kAfter},
         {"user/after.bin", Foreign::kAfter, nullptr, true},
         {"user/many/n8.bin", Foreign::kAfter, "user/many/n1.bin"},
         {"user/u0 copy.bin", Foreign::kAfter, nullptr, true},
@@ -1575,12 +1582,13 @@ TEST_F(StoreChangeTest, TheJournalReader) {
     std::string problem;
     StoreJournalHead head;
     ASSERT_EQ(ParseStoreJournal(journal, &steps, &problem, &head), 1) << problem;
-    // The head names this folder by the identifier it keeps; a.bin: its
-    // length (with its change time; kept whole, it needs no content check)
+    // The head names this folder by the identifier it keeps (with the place
+    // it was drawn in); a.bin: its length (with its modification time; kept
+    // whole, it needs no content check)
     // and its bytes; its temporary file was absent.
     EXPECT_FALSE(head.folder.Empty());
     EXPECT_TRUE(head.folder == StoreJournalHeadHere().folder);
-    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u);
+    EXPECT_EQ(fs::file_size(kStoreFolderIdPath), 40u + change_internal::FolderPlaceHere().size());
     EXPECT_NE(head.nonce, 0u);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].kind, kJournalFileLength);
@@ -1814,7 +1822,11 @@ TEST_F(StoreChangeTest, AJournalOfAnotherFolderOrTimeIsRefused) {
     // although it is older.
     fs::create_directories("user");
     const std::string sites = Pattern(4 * 61, 's');
-    WriteFileBytes("user/loc.bin", sites);
+    {
+        StoreChange change;
+        ASSERT_EQ(StoreReplaceWith("user/loc.bin", sites.data(), sites.size()), 1);
+        ASSERT_EQ(change.Commit(), 1);
+    }
     const fs::path here = fs::current_path();
     const fs::path elsewhere = here / "elsewhere";
     fs::create_directories(elsewhere / "user");

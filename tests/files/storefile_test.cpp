@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/change/storechange.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"

@@ -19,6 +19,7 @@
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/disk/folderlock.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/testdir.h"

@@ -12,6 +12,7 @@
 #include "attachments/images.h"
 #include "attachments/links.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "stores/imageplot.h"
 #include "stores/registry.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/listpackages.h"
 #include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"

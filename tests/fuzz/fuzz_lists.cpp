@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/listrecords.h"
 #include "logbook/lists.h"
 #include "tests/fixtures/list_files.h"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logstore.h"

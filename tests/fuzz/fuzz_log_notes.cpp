@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logexchange.h"
 #include "logbook/logmisc.h"
 #include "logbook/lognotes.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logindex.h"
 #include "logbook/logstore.h"
 #include "tests/fixtures/log_files.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logbackup.h"
 #include "logbook/logedit.h"
 #include "logbook/logindex.h"

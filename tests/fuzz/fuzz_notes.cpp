@@ -10,6 +10,7 @@
 #include "attachments/notes.h"
 #include "attachments/notesexchange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/class_index_writer.h"
 #include "tests/fixtures/note_files.h"

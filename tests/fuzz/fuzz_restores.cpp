@@ -20,6 +20,7 @@
 #include "catalogs/supplemental.h"
 #include "catalogs/supplemental_backup.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "files/storeheader.h"
 #include "logbook/listpackages.h"

@@ -9,7 +9,9 @@
 // it, is refused before any step runs); else the bytes stand as they are.
 // With its second bit the steps that record the link "out" get that link's
 // text in this process, with its third bit the identifier of the folder it
-// leads to (else they keep what they say, which is another process's).
+// leads to (else they keep what they say, which is another process's). With
+// its fourth bit the folder's identifier "ferrimo.id" is damaged (a byte of
+// its identifier changed) before recovery runs.
 // While recovery runs, a write, rename, removal or folder creation outside
 // the working folder ends the run (the frame's write guard, narrowed to the
 // working folder, unless the journal recorded the store's link "out", which
@@ -38,6 +40,7 @@
 #include "files/change/folderid.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fuzz/support/fuzz_support.h"
@@ -85,7 +88,7 @@ void PutStore() {
 }
 
 // What the input's byte asks of the journal.
-constexpr unsigned kRestamp = 1, kLinkText = 2, kLinkFolder = 4;
+constexpr unsigned kRestamp = 1, kLinkText = 2, kLinkFolder = 4, kDamageId = 8;
 
 // The journal of the input: its steps again for this folder (kRestamp), the
 // link "out" recorded as it is in this process (kLinkText, kLinkFolder), or
@@ -213,6 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string journal = JournalOf(parts[0], parts[1], how);
     PutFile(kStoreJournalPath, journal);
+    if (how & kDamageId) {
+        std::string id;
+        if (FILE* file = std::fopen(kStoreFolderIdPath, "rb")) {
+            char bytes[256];
+            id.assign(bytes, std::fread(bytes, 1, sizeof bytes, file));
+            std::fclose(file);
+        }
+        if (id.size() > 20) {
+            id[20] = static_cast<char>(id[20] ^ 1);
+            PutFile(kStoreFolderIdPath, id);
+        }
+    }
     // A journal that recorded the link (as one written while "out" was there
     // records it) may lead recovery through it: the folder it leads to is
     // then the journal's too. The planted "user/out" is never recorded.
@@ -325,6 +340,30 @@ std::vector<FuzzSeed> ferrimo::fuzz::FuzzSeeds() {
     below.folderHigh = below.folderLow = 1;
     StoreJournalStep belowMade{kJournalFileAbsent, "user/out/made", {}, 0, {}};
     seeds.push_back(SeedOf("link_below", true, StoreJournalBytes(StoreJournalHeadHere(), {below, belowMade})));
+    // A file the journal calls new, found only in other letters: moved
+    // aside, never removed.
+    StoreJournalStep casedAbsent{kJournalFileAbsent, "user/log/C.IDX", {}, 0, {}};
+    seeds.push_back(SeedOf("absent_in_other_letters", true, StoreJournalBytes(StoreJournalHeadHere(), {casedAbsent})));
+    // A journal from a copy of the folder made before its file was kept (the
+    // file here is older than the one it kept), and one someone else's file
+    // appeared in (its absent step void).
+    StoreJournalStep copied{kJournalFileLength, "user/a.bin", {}, 2, {}};
+    copied.changed = int64_t{4000000000} * 1000000000;
+    StoreJournalStep copiedBytes{kJournalFileBytes, "user/a.bin", {}, 0, "zz"};
+    seeds.push_back(SeedOf("from_a_copy", true, StoreJournalBytes(StoreJournalHeadHere(), {copied, copiedBytes})));
+    StoreJournalStep appeared{kJournalFileForeign, "user/log/7.idx", {}, 0, {}};
+    StoreJournalStep sevenAbsent{kJournalFileAbsent, "user/log/7.idx", {}, 0, {}};
+    seeds.push_back(
+        SeedOf("someone_elses_file", true, StoreJournalBytes(StoreJournalHeadHere(), {sevenAbsent, appeared})));
+    // The folder's identifier damaged: a journal whose kept files check out
+    // rolls back (and the identifier is written anew), one that only makes
+    // files is refused.
+    seeds.push_back(SeedOf("damaged_identifier", kRestamp | kDamageId, journalOf([]() -> int {
+                               StoreStream b = StoreOpen("user/log/b.idx", "r+b");
+                               return b && StoreWriteAt(b.get(), 4, "xx", 2) && StoreReplaceWith("user/z.bin", "z", 1);
+                           })));
+    seeds.push_back(SeedOf("damaged_identifier_new_files", kRestamp | kDamageId,
+                           StoreJournalBytes(StoreJournalHeadHere(), {casedAbsent})));
     StoreJournalStep none{kJournalFolderNames, "user", {}, 0, {}};
     StoreJournalStep bin{kJournalFileAbsent, "user/x.bin", {}, 0, {}};
     seeds.push_back(SeedOf("folder_names_none", true, StoreJournalBytes(StoreJournalHeadHere(), {none, bin})));

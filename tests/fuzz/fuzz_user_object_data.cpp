@@ -11,6 +11,7 @@
 
 #include "attachments/userobjectdata.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/fileio.h"
 #include "tests/fixtures/object_data.h"

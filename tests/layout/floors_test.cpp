@@ -1,6 +1,7 @@
 // Every include of the program's sources, quoted or bracketed, respects the
 // floor table in "floors.txt": a file includes only from its own floor or
-// below, or through an exception row. Tools never include the tests. Every
+// below, or through an exception row. Tools never include the tests, and
+// only the tests and the folders a support row names include its modules. Every
 // source of the tree is read, so a folder that the table does not name fails
 // with each of its files.
 #include <gtest/gtest.h>
@@ -24,7 +25,10 @@ using ferrimo::test::FloorTable;
 using ferrimo::test::InAny;
 using ferrimo::test::IsExcepted;
 using ferrimo::test::Join;
+using ferrimo::test::MayUseSupport;
 using ferrimo::test::ReadFloorTable;
+using ferrimo::test::SupportOf;
+using ferrimo::test::SupportRow;
 
 // The first folder of a path ("shell" of "shell/importlog/importlog.h").
 std::string TopFolder(const std::string& path) { return path.substr(0, path.find('/')); }
@@ -66,6 +70,10 @@ void CheckFile(const FloorTable& table, const fs::path& root, const fs::path& fi
                             (quoted ? "\"" + to + "\"" : "<" + to + ">");
         if (InAny(table.tests, to)) {
             out.push_back(where + " (product code never includes the tests)");
+            continue;
+        }
+        if (const SupportRow* support = SupportOf(table, to); support && !MayUseSupport(*support, from)) {
+            out.push_back(where + " (test support, which the program is built without)");
             continue;
         }
         if (isTool) continue;
@@ -173,6 +181,45 @@ TEST(Floors, EveryFolderOfTheTreeIsCheckedAndOneTheTableDoesNotNameFails) {
         "loose.cpp: folder not in floors.txt",
     };
     EXPECT_EQ(found, expected);
+}
+
+TEST(Floors, OnlyTheTestsAndTheNamedFoldersIncludeTestSupport) {
+    // The support modules stand on the low floor: a store above them, a tool
+    // and a header of the program may not include them; the bench, the tests
+    // and the modules themselves may.
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\n"
+                                                "support low/fake low/model for bench : the test double\n"
+                                                "tools: tools bench\ntests: tests\n";
+    for (const char* d : {"low", "high", "tools", "bench", "tests"}) fs::create_directories(dir.path() / d);
+    std::ofstream(dir.path() / "low/fake.cpp") << "#include \"low/fake.h\"\n#include \"low/model.h\"\n";
+    std::ofstream(dir.path() / "low/real.h") << "#include \"low/fake.h\"\n#include \"low/fakes.h\"\n";
+    std::ofstream(dir.path() / "high/store.cpp") << "#include \"low/real.h\"\n#include <low/model.h>\n";
+    std::ofstream(dir.path() / "tools/t.cpp") << "#include \"low/fake.h\"\n";
+    std::ofstream(dir.path() / "bench/b.cpp") << "#include \"low/fake.h\"\n#include \"low/model.h\"\n";
+    std::ofstream(dir.path() / "tests/x.cpp") << "#include \"low/fake.h\"\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    auto found = CheckTree(table, dir.path());
+    std::vector<std::string> expected = {
+        "high/store.cpp:2: includes <low/model.h> (test support, which the program is built without)",
+        "low/real.h:1: includes \"low/fake.h\" (test support, which the program is built without)",
+        "tools/t.cpp:1: includes \"low/fake.h\" (test support, which the program is built without)",
+    };
+    EXPECT_EQ(found, expected);
+
+    // A row names its modules, "for" and its folders, and a reason.
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nsupport low/a for bench : ok\n"
+                                                "support low/a bench : no for\nsupport for bench : no module\n"
+                                                "support low/a for : no folder\nsupport low/a for bench :\n"
+                                                "tools: tools\ntests: tests\n";
+    table = ReadFloorTable(dir.path() / "floors.txt");
+    EXPECT_EQ(table.errors,
+              (std::vector<std::string>{"floors.txt:3: bad support row", "floors.txt:4: bad support row",
+                                        "floors.txt:5: bad support row", "floors.txt:6: bad support row"}));
+    ASSERT_EQ(table.support.size(), 1u);
+    EXPECT_EQ(table.support[0].modules, std::vector<std::string>{"low/a"});
+    EXPECT_EQ(table.support[0].users, std::vector<std::string>{"bench"});
 }
 
 TEST(Floors, ABracketedIncludeOfTheTreeIsCheckedAsAQuotedOne) {

@@ -55,6 +55,16 @@ FloorTable ReadFloorTable(const std::filesystem::path& file) {
             } else {
                 table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad circle row");
             }
+        } else if (line.rfind("support ", 0) == 0 && colon != std::string::npos) {
+            const auto w = Words(line.substr(8, colon - 8));
+            const auto split = std::find(w.begin(), w.end(), "for");
+            SupportRow row{{w.begin(), split}, {split == w.end() ? split : split + 1, w.end()}};
+            if (!row.modules.empty() && !row.users.empty() && split != w.end() &&
+                !Trim(line.substr(colon + 1)).empty()) {
+                table.support.push_back(std::move(row));
+            } else {
+                table.errors.push_back("floors.txt:" + std::to_string(number) + ": bad support row");
+            }
         } else if (line.rfind("tools:", 0) == 0) {
             table.tools = Words(line.substr(6));
         } else if (line.rfind("tests:", 0) == 0) {
@@ -92,6 +102,16 @@ bool InAny(const std::vector<std::string>& prefixes, const std::string& path) {
 bool IsExcepted(const FloorTable& table, const std::string& from, const std::string& to) {
     return std::any_of(table.allowed.begin(), table.allowed.end(),
                        [&](const auto& row) { return HasPrefix(from, row.first) && HasPrefix(to, row.second); });
+}
+
+const SupportRow* SupportOf(const FloorTable& table, const std::string& path) {
+    for (const SupportRow& row : table.support)
+        if (InAny(row.modules, path)) return &row;
+    return nullptr;
+}
+
+bool MayUseSupport(const SupportRow& row, const std::string& from) {
+    return InAny(row.modules, from) || InAny(row.users, from);
 }
 
 std::string Join(const std::vector<std::string>& lines) {

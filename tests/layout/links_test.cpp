@@ -6,12 +6,11 @@
 // made (the list the build writes beside the tests), each object stands on
 // the floor of its source file, and a use of a symbol that an object of a
 // higher floor defines fails unless an exception row allows it; an object
-// whose source stands on no floor fails whatever it calls. Symbols that
-// many objects may define (inline functions and templates from headers, weak
-// symbols) belong to no object: the include check covers their headers.
-// The same reading finds the circles of files: files that call one another
-// round, on one floor or not, which only the rows "circle" of the table let
-// stand.
+// whose source stands on no floor fails whatever it calls, and so does a use
+// of what a module of test support defines (the program is built without it)
+// from any module outside its row. Symbols that many objects may define (inline functions and templates from headers,
+// weak symbols) belong to no object: the include check covers their headers. The same reading finds the circles of
+// files: files that call one another round, on one floor or not, which only the rows "circle" of the table let stand.
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -36,7 +35,9 @@ using ferrimo::test::FloorOf;
 using ferrimo::test::FloorTable;
 using ferrimo::test::IsExcepted;
 using ferrimo::test::Join;
+using ferrimo::test::MayUseSupport;
 using ferrimo::test::ReadFloorTable;
+using ferrimo::test::SupportOf;
 
 // What one object file defines (with a strong definition) and uses.
 struct ObjectSymbols {
@@ -107,6 +108,11 @@ std::vector<std::string> CheckLinks(const FloorTable& table, const std::map<std:
             auto found = definers.find(name);
             if (found == definers.end()) continue;
             for (const auto& definer : found->second) {
+                if (const auto* support = SupportOf(table, definer); support && !MayUseSupport(*support, source)) {
+                    out.push_back(source + ": uses " + Demangled(name) + ", defined in " + definer +
+                                  " (test support, which the program is built without)");
+                    continue;
+                }
                 if (FloorOf(table, definer) <= floor || IsExcepted(table, source, definer)) continue;
                 out.push_back(source + ": uses " + Demangled(name) + ", defined in " + definer + " (goes up a floor)");
             }
@@ -344,6 +350,27 @@ TEST(Links, AUseOfASymbolOfAHigherFloorIsFoundUnlessARowAllowsIt) {
         "low/a.cpp: uses High(), defined in high/b.cpp (goes up a floor)",
         "low/a.cpp: uses gState, defined in high/b.cpp (goes up a floor)",
         "low/ok.cpp: uses High(), defined in high/b.cpp (goes up a floor)",
+    };
+    EXPECT_EQ(CheckLinks(table, objects), expected);
+}
+
+TEST(Links, AUseOfTestSupportIsFoundOutsideItsOwnModules) {
+    // The support modules stand on the low floor; the objects read are the
+    // program's and the support's (the tests' and the bench's are not).
+    ferrimo::test::TempWorkDir dir;
+    std::ofstream(dir.path() / "floors.txt") << "floor low: low\nfloor high: high\n"
+                                                "support low/fake low/model for bench : the test double\n"
+                                                "tools: tools bench\ntests: tests\n";
+    FloorTable table = ReadFloorTable(dir.path() / "floors.txt");
+    ASSERT_TRUE(table.errors.empty()) << Join(table.errors);
+    std::map<std::string, ObjectSymbols> objects;
+    objects["low/disk.cpp"] = {{"_Z4Diskv"}, {"_Z4Armsv"}};
+    objects["low/fake.cpp"] = {{"_Z4Armsv"}, {"_Z4Diskv", "_Z4Losev"}};
+    objects["low/model.cpp"] = {{"_Z4Losev"}, {}};
+    objects["high/store.cpp"] = {{}, {"_Z4Diskv", "_Z4Losev"}};
+    const std::vector<std::string> expected = {
+        "high/store.cpp: uses Lose(), defined in low/model.cpp (test support, which the program is built without)",
+        "low/disk.cpp: uses Arms(), defined in low/fake.cpp (test support, which the program is built without)",
     };
     EXPECT_EQ(CheckLinks(table, objects), expected);
 }

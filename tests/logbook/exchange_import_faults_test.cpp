@@ -20,6 +20,7 @@
 #include "attachments/notes.h"
 #include "attachments/notesexchange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logmisc.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/disk/faultdisk.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/list_files.h"
 #include "tools/writers/store_writer.h"

@@ -13,6 +13,7 @@
 #include "astro/constants.h"
 #include "events/observability.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "finder/dispatch.h"
 #include "finder/sunmoon.h"
 #include "logbook/lists.h"

@@ -21,6 +21,7 @@
 #include "attachments/userobjectdata.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/lists.h"
 #include "logbook/logstore.h"
 #include "platform/kernel/winbase.h"

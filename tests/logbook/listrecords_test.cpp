@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/lists.h"
 #include "tests/attachments/attachment_state.h"
 #include "tests/fixtures/fault_table.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/listrecords.h"
 #include "tests/attachments/attachment_state.h"
 #include "tests/fixtures/fault_table.h"

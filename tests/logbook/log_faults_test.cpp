@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logexchange.h"
 #include "logbook/logindex.h"
 #include "logbook/logmisc.h"

@@ -10,6 +10,7 @@
 
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/disk/folderlock.h"
 #include "logbook/logedit.h"
 #include "logbook/logmisc.h"

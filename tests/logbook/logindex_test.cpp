@@ -20,6 +20,7 @@
 #include "catalogs/access.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/fileutil.h"
 #include "tests/astro/context_fixtures.h"
 #include "tests/fixtures/catalog_tables.h"

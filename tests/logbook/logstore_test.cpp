@@ -18,6 +18,7 @@
 #include "catalogs/smallbodies.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logindex.h"
 #include "platform/kernel/fileio.h"
 #include "tests/astro/context_fixtures.h"

@@ -19,6 +19,7 @@
 #include "catalogs/supplemental.h"
 #include "dialogs/instcharts.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/lists.h"
 #include "shell/importlog/importresult.h"
 #include "shell/imports/import_instruments.h"

@@ -32,6 +32,7 @@
 #include "dialogs/instcontext.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logstore.h"
 #include "shell/importlog/importlog.h"
 #include "shell/importlog/importresult.h"

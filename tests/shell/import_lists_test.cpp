@@ -23,6 +23,7 @@
 #include "controls/table.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "finder/common.h"
 #include "finder/parse_designation.h"
 #include "platform/script/commonctl_script.h"

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "controls/table.h"
+#include "files/change/storechange.h"
 #include "platform/script/dlgscript.h"
 #include "platform/script/script.h"
 #include "platform/user/winuser_inspect.h"
 #include "shell/importlog/importlog.h"
 #include "shell/listtab/listdlg.h"
 #include "shell/winmain.h"
+#include "tests/fixtures/descriptors.h"
 #include "tests/fixtures/program_run.h"
 #include "tests/fixtures/scripted.h"
 #include "tests/shell/import_fixture.h"
@@ -178,6 +180,62 @@ TEST_F(LocationImport, FailuresAndTheirLines) {
     EXPECT_EQ(Log(),
               "Location: error reading V1.x location database\n"
               "Location: error reading v1/loc.bin, record 1: it ends after 270 bytes\n");
+}
+
+// What stands at the folder's identifier's names, where the import's change
+// needs the identifier, is the cause its log names.
+TEST_F(LocationImport, WhatStandsAtTheFoldersIdentifierIsTheCauseTheLogNames) {
+    ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("One", 1, 1, 0, 6, 0)}));
+    struct Row {
+        const char* name;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {kStoreFolderIdPath,
+         "reading ferrimo.id: it is a folder, not a plain file (move it out of the folder: Ferrimo then makes a new "
+         "one)"},
+        {kStoreFolderIdTempPath,
+         "making ferrimo.id.tmp: something other than a plain file stands at that name (it is a folder: move it "
+         "away)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove("ferrimo.log");
+        ResetImportLog();
+        OpenImportLog();
+        fs::remove_all(kStoreFolderIdPath);
+        fs::create_directory(row.name);
+        ImportCounters counters;
+        EXPECT_EQ(Run({1}, &counters), kImportIncomplete);
+        EXPECT_EQ(Log(), std::string("Location: error opening location database\nLocation: ") + row.cause +
+                             "\nLocation: error saving the imported sites\n");
+        fs::remove_all(row.name);
+    }
+}
+
+// An import whose batch is saved while the sync of its journal's removal
+// fails says so in its box: the disk did not confirm it yet. The program's
+// end syncs that removal once more.
+TEST_F(LocationImport, AnImportWhoseCommitIsNotOnTheDiskYetSaysSo) {
+    ASSERT_TRUE(WriteV1Locations("v1", {SiteFixture("One", 1, 1, 0, 6, 0)}));
+    ImportCounters counters;
+    ExhaustDescriptorsAtJournalClose();
+    EXPECT_EQ(Run({1}, &counters), kImportCompleted);
+    EXPECT_TRUE(DescriptorsExhausted());
+    FreeExhaustedDescriptors();
+    EXPECT_TRUE(counters.notOnDisk);
+    EXPECT_EQ(FormatImportResult(1, counters),
+              "Imported 1 of 1, 0 skipped\r\nThe import is stored, but the disk did not confirm it yet (see the "
+              "ferrimo.log file): if the power goes before the next import or the end of Ferrimo, the next start "
+              "rolls it back");
+    EXPECT_EQ(StoreChangeAtProgramEnd(), "");
+    EXPECT_FALSE(StoreChangeRemovalPending());
+    const std::string log = ReadFileBytes("ferrimo.log");
+    EXPECT_NE(log.find("the removal of its journal ferrimo.jnl is not on the disk yet"), std::string::npos) << log;
+    EXPECT_NE(log.find("Journal: the removal of ferrimo.jnl is on the disk now"), std::string::npos) << log;
+    // Saved as any import: the next one goes without the line.
+    ASSERT_EQ(Run({1}, &counters), kImportCompleted);
+    EXPECT_FALSE(counters.notOnDisk);
 }
 
 TEST_F(LocationImport, AFailedAppendCountsAsSkipped) {

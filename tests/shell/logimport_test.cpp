@@ -12,6 +12,7 @@
 
 #include "astro/calendar.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logstore.h"
 #include "objects/objectrecord.h"
 #include "platform/kernel/winbase.h"

@@ -16,6 +16,7 @@
 
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "logbook/logstore.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/script/commonctl_script.h"

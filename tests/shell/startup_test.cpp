@@ -16,6 +16,7 @@
 #include "events/satellites.h"
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "files/disk/folderlock.h"
 #include "platform/comctl/commonctl.h"
 #include "platform/comctl/commonctl_inspect.h"
@@ -545,7 +546,7 @@ TEST_F(Startup, AJournalThatCannotBeUsedEndsEveryStartUntilItIsMovedAside) {
 
 // A journal the start cannot roll back for a cause the layer knows (a lock
 // file that is no plain file of this user; a step that no start could apply
-// to what stands at its path now) ends the start with a notice that names
+// to what stands at its path now; the folder's identifier gone) ends the start with a notice that names
 // the cause and the path, and says what to do about that cause, not the
 // advice for a folder that cannot be written.
 TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
@@ -591,6 +592,18 @@ TEST_F(Startup, AJournalThatCannotBeRolledBackForAKnownCauseSaysWhatToDo) {
              "folder and start Ferrimo again. Until then nothing is imported into this folder.\n",
          "Journal: ferrimo.jnl cannot be used (a step cannot be applied: user/x is a folder now, where its change "
          "made a file); it was rolled back only up to that step, and it is kept as ferrimo.jnl.bad\n"},
+        {"the folder's identifier gone", [] { return fs::remove(kStoreFolderIdPath); },
+         opening +
+             "cannot be rolled back: ferrimo.jnl cannot be used (ferrimo.id is missing: it names no file it kept "
+             "whose times would prove it this folder's).  The file is kept as \"ferrimo.jnl.bad\". Put the "
+             "folder's own \"ferrimo.id\" back in place of what stands at that name now (from a backup or a copy of "
+             "this folder: it is the only file needed), rename \"ferrimo.jnl.bad\" to \"ferrimo.jnl\" and start "
+             "Ferrimo again: the change is then rolled back. Otherwise, the files in \"user\" may be half changed: "
+             "restore them from a backup (or check them), then move \"ferrimo.jnl.bad\" out of the folder and start "
+             "Ferrimo again. Until then nothing is imported into this folder.\n",
+         "Journal: ferrimo.jnl cannot be used (ferrimo.id is missing: it names no file it kept whose times would "
+         "prove it this folder's); no file was changed, and it is kept as ferrimo.jnl.bad\nJournal: what to do: put "
+         "the folder's own \"ferrimo.id\" back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 
 #include "files/change/storechange.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "platform/kernel/fileio.h"
 #include "shell/pathdlg.h"
 #include "shell/state/appstate.h"

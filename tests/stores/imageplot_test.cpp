@@ -12,6 +12,7 @@
 
 #include "astro/constants.h"
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/implot_writer.h"
 #include "tests/logbook/log_state.h"

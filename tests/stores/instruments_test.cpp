@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "tests/fixtures/fault_table.h"
 #include "tools/writers/store_writer.h"
 #include "tools/writers/testdir.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/change/storefile.h"
+#include "files/disk/faultdisk.h"
 #include "tests/fixtures/fault_table.h"
 #include "tests/fixtures/prefs_writer.h"
 #include "tools/writers/testdir.h"
