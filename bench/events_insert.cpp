@@ -4,7 +4,9 @@
 // into the file one by one (alone, and inside one batch of the change layer,
 // its end included) and in a driver's run in memory (written once at its
 // end). The sweeps print the ratio of two years to one for each (target:
-// twice the work within 2.2 times the time) and the gain of the run.
+// twice the work within 2.2 times the time) and the gain of the run; the
+// inserts their ratio to the single-record writes (no target). Every figure
+// is printed with its syncs and write-side calls (bench/disk_counts.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +27,8 @@
 namespace {
 
 using namespace ferrimo::test;
+using ferrimo::bench::CountedDiskCalls;
+using ferrimo::bench::DiskCounts;
 
 constexpr double kStart = 2460000.5;
 const char kPath[] = "user/events/Bench.bin";
@@ -79,14 +83,17 @@ enum class Inserts { kAlone, kInBatch, kInRun };
 
 // Inserts the records in order into a fresh file as `how` says; the seconds
 // of the inserts (with the batch's or the run's end), or -1 when the file
-// does not open or not every record was added. The processor seconds too.
-double TimeInserts(const std::vector<EventRecord>& records, Inserts how, double* processor = nullptr) {
+// does not open or not every record was added. The processor seconds and
+// the counts too.
+double TimeInserts(const std::vector<EventRecord>& records, Inserts how, double* processor = nullptr,
+                   DiskCounts* counts = nullptr) {
     BenchFolder folder;
     EventFileHead head = OpenHead();
     // Outside a batch the file is opened before the timed part; a batch
     // opens it after its beginning, as a store routine inside one does.
     StoreStream file(how == Inserts::kInBatch ? nullptr : OpenEventFile(&head));
     if (how != Inserts::kInBatch && !file) return -1;
+    const DiskCounts countsStart = CountedDiskCalls();
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = ferrimo::bench::ProcessorSeconds();
     if (how == Inserts::kInBatch) {
@@ -107,11 +114,13 @@ double TimeInserts(const std::vector<EventRecord>& records, Inserts how, double*
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (processor) *processor = ferrimo::bench::ProcessorSeconds() - processorStart;
+    if (counts) *counts = CountedDiskCalls() - countsStart;
     return added == static_cast<int64_t>(records.size()) ? seconds : -1;
 }
 
-// Inserts the records in order into a fresh file, timed; the added count.
-void RunInserts(benchmark::State& state, const std::vector<EventRecord>& records) {
+// Inserts the records in order into a fresh file, timed; the added count,
+// and the figure of one iteration.
+void RunInserts(benchmark::State& state, const std::vector<EventRecord>& records, const std::string& figure) {
     int64_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,7 +132,10 @@ void RunInserts(benchmark::State& state, const std::vector<EventRecord>& records
             return;
         }
         state.ResumeTiming();
-        for (const EventRecord& r : records) added += InsertEventRecord(file.get(), &head, &r);
+        ferrimo::bench::TimedFigure(figure, [&] {
+            for (const EventRecord& r : records) added += InsertEventRecord(file.get(), &head, &r);
+            return true;
+        });
         state.PauseTiming();
         file.reset();
         state.ResumeTiming();
@@ -134,7 +146,7 @@ void RunInserts(benchmark::State& state, const std::vector<EventRecord>& records
 void BM_AppendInTimeOrder(benchmark::State& state) {
     std::vector<EventRecord> records;
     for (int i = 0; i < 10000; ++i) records.push_back(Elongation(kStart + i * 0.05, i % 8, 1 + i % 4));
-    RunInserts(state, records);
+    RunInserts(state, records, "append");
 }
 
 void BM_SingleRecordWrites(benchmark::State& state) {
@@ -144,8 +156,11 @@ void BM_SingleRecordWrites(benchmark::State& state) {
         BenchFolder folder(10000);
         StoreStream file = StoreOpen(kPath, "r+b");
         state.ResumeTiming();
-        for (int i = 0; i < 10000; ++i)
-            StoreWriteAt(file.get(), kEventHeadSize + kEventRecordSize * i, &record, sizeof record);
+        ferrimo::bench::TimedFigure("single", [&] {
+            for (int i = 0; i < 10000; ++i)
+                StoreWriteAt(file.get(), kEventHeadSize + kEventRecordSize * i, &record, sizeof record);
+            return true;
+        });
         state.PauseTiming();
         file.reset();
         state.ResumeTiming();
@@ -157,7 +172,7 @@ void BM_InsertAtRandomTimes(benchmark::State& state) {
     std::uniform_real_distribution<double> day(0.0, 365.25);
     std::vector<EventRecord> records;
     for (int i = 0; i < 10000; ++i) records.push_back(Elongation(kStart + day(random), i % 8, 1 + i % 4));
-    RunInserts(state, records);
+    RunInserts(state, records, "random");
 }
 
 // 20 sweeps (one per moon), each in time order, the next one interleaved with
@@ -177,12 +192,13 @@ std::vector<EventRecord> ElongationSweeps(int years) {
 // add every record.
 struct BestOfTwo {
     double seconds1 = -1, seconds2 = -1, processor1 = -1, processor2 = -1;
+    DiskCounts counts1, counts2;  // of a run of each
 };
 bool BestOfFive(const std::vector<EventRecord>& one, const std::vector<EventRecord>& two, Inserts how,
                 BestOfTwo* best) {
     for (int k = 0; k < 5; ++k) {
         double p1 = 0, p2 = 0;
-        const double a = TimeInserts(one, how, &p1), b = TimeInserts(two, how, &p2);
+        const double a = TimeInserts(one, how, &p1, &best->counts1), b = TimeInserts(two, how, &p2, &best->counts2);
         if (a <= 0 || b <= 0) return false;
         best->seconds1 = best->seconds1 < 0 ? a : std::min(best->seconds1, a);
         best->seconds2 = best->seconds2 < 0 ? b : std::min(best->seconds2, b);
@@ -199,7 +215,9 @@ bool BestOfFive(const std::vector<EventRecord>& one, const std::vector<EventReco
 void BM_ElongationSweeps(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<EventRecord> one = ElongationSweeps(1), two = ElongationSweeps(2);
-        const double inPlace1 = TimeInserts(one, Inserts::kAlone), inPlace2 = TimeInserts(two, Inserts::kAlone);
+        DiskCounts inPlaceCounts1, inPlaceCounts2;
+        const double inPlace1 = TimeInserts(one, Inserts::kAlone, nullptr, &inPlaceCounts1),
+                     inPlace2 = TimeInserts(two, Inserts::kAlone, nullptr, &inPlaceCounts2);
         // A run takes milliseconds, most of them the sync of its one
         // replacement: the best of five.
         BestOfTwo run;
@@ -219,11 +237,15 @@ void BM_ElongationSweeps(benchmark::State& state) {
         state.counters["in_run_2y_s"] = inRun2;
         const double placeRatio = inPlace2 / inPlace1, runRatio = inRun2 / inRun1;
         auto verdict = [](double ratio) { return ratio <= 2.2 ? "within" : "BEYOND"; };
+        using ferrimo::bench::DiskCountsText;
         std::printf(
             "elongation sweeps, two years/one: one by one %.2fx (%s), in a run %.2fx (%s) (target 2.2x), its "
-            "processor time %.2fx; the run takes %.3f of the time one by one (two years)\n",
+            "processor time %.2fx; the run takes %.3f of the time one by one (two years)\n"
+            "  one by one %.3f s (%s) and %.3f s (%s); in a run %.4f s (%s) and %.4f s (%s)\n",
             placeRatio, verdict(placeRatio), runRatio, verdict(runRatio),
-            processor1 > 0 ? processor2 / processor1 : 0.0, inRun2 / inPlace2);
+            processor1 > 0 ? processor2 / processor1 : 0.0, inRun2 / inPlace2, inPlace1,
+            DiskCountsText(inPlaceCounts1).c_str(), inPlace2, DiskCountsText(inPlaceCounts2).c_str(), inRun1,
+            DiskCountsText(run.counts1).c_str(), inRun2, DiskCountsText(run.counts2).c_str());
     }
 }
 
@@ -248,8 +270,19 @@ void BM_ElongationSweepsInBatch(benchmark::State& state) {
         Figures()["batch2"] = batch.seconds2;
         ProcessorFigures()["batch1"] = batch.processor1;
         ProcessorFigures()["batch2"] = batch.processor2;
+        ferrimo::bench::CountFigures()["batch1"] = batch.counts1;
+        ferrimo::bench::CountFigures()["batch2"] = batch.counts2;
         ferrimo::bench::PrintRatio("elongation sweeps one by one inside a batch, two years / one year", "batch2",
                                    "batch1", 2.2);
+    }
+}
+
+// The inserts against the single-record writes of this run.
+void BM_Ratios(benchmark::State& state) {
+    for (auto _ : state) {
+        ferrimo::bench::PrintRatio("10,000 appends in time order / 10,000 single-record writes", "append", "single", 0);
+        ferrimo::bench::PrintRatio("10,000 inserts at random times / 10,000 single-record writes", "random", "single",
+                                   0);
     }
 }
 
@@ -260,3 +293,4 @@ BENCHMARK(BM_SingleRecordWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertAtRandomTimes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ElongationSweeps)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ElongationSweepsInBatch)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Ratios)->Iterations(1);

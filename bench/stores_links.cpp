@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "attachments/links.h"
+#include "bench/disk_counts.h"
 #include "files/change/storefile.h"
 #include "files/disk/faultdisk.h"
 #include "objects/objectrecord.h"
@@ -26,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using ferrimo::bench::CountedDiskCalls;
+using ferrimo::bench::DiskCounts;
 
 constexpr int kObjects = 1000;
 constexpr int kLinksPerObject = 3;
@@ -74,8 +77,9 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The mean first import of each size, for the ratio.
+// The mean first import of each size, for the ratio, and its counts.
 std::map<int, double> g_imports;
+std::map<int, DiskCounts> g_importCounts;
 
 void BM_ImportLinkPackage(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
@@ -95,17 +99,16 @@ void BM_ImportLinkPackage(benchmark::State& state) {
         fs::current_path("target");
         MakeStores();
         g_marks.clear();
-        StoreFaultReset();
+        const DiskCounts firstStart = CountedDiskCalls();
         state.ResumeTiming();
 
         const Clock::time_point start = Clock::now();
         const int first = ImportLinkPackage("../source/links.nvx", nullptr, nullptr, Mark);
         const Clock::time_point firstEnd = Clock::now();
-        const long firstCalls = StoreFaultCalls();
-        StoreFaultReset();
+        const DiskCounts firstCounts = CountedDiskCalls() - firstStart;
         const int second = ImportLinkPackage("../source/links.nvx", nullptr, nullptr, nullptr);
         const Clock::time_point secondEnd = Clock::now();
-        const long secondCalls = StoreFaultCalls();
+        const DiskCounts secondCounts = CountedDiskCalls() - firstStart - firstCounts;
 
         state.PauseTiming();
         fs::current_path("..");
@@ -120,6 +123,7 @@ void BM_ImportLinkPackage(benchmark::State& state) {
         const double lastHundred = Seconds(g_marks[39 - hundred], g_marks[39]);
         const double firstImport = Seconds(start, firstEnd);
         g_imports[objects] += firstImport / static_cast<double>(state.max_iterations);
+        g_importCounts[objects] = firstCounts;
         const double secondImport = Seconds(firstEnd, secondEnd);
         state.counters["first_100_ms"] = firstHundred * 1e3;
         state.counters["last_100_ms"] = lastHundred * 1e3;
@@ -127,8 +131,15 @@ void BM_ImportLinkPackage(benchmark::State& state) {
         state.counters["import_ms"] = firstImport * 1e3;
         state.counters["again_ms"] = secondImport * 1e3;
         state.counters["again_over_import"] = secondImport / firstImport;
-        state.counters["calls_per_object"] = static_cast<double>(firstCalls) / objects;
-        state.counters["again_calls_per_object"] = static_cast<double>(secondCalls) / objects;
+        state.counters["calls_per_object"] = static_cast<double>(firstCounts.calls) / objects;
+        state.counters["syncs_per_object"] = static_cast<double>(firstCounts.syncs) / objects;
+        state.counters["again_calls_per_object"] = static_cast<double>(secondCounts.calls) / objects;
+        using ferrimo::bench::DiskCountsText;
+        std::printf(
+            "link package import of %d stars: %.1f ms (%s); last/first 100 objects %.2fx (no target); "
+            "again %.1f ms (%s), %.2fx the first (no target)\n",
+            objects, firstImport * 1e3, DiskCountsText(firstCounts).c_str(), lastHundred / firstHundred,
+            secondImport * 1e3, DiskCountsText(secondCounts).c_str(), secondImport / firstImport);
         state.ResumeTiming();
     }
 }
@@ -137,8 +148,12 @@ void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
         if (g_imports[kObjects] <= 0 || g_imports[2 * kObjects] <= 0) continue;
         const double ratio = g_imports[2 * kObjects] / g_imports[kObjects];
-        std::printf("link package import of 2,000 stars / of 1,000: %.2fx (target 2.2x, %s)\n", ratio,
-                    ratio <= 2.2 ? "within" : "BEYOND");
+        std::printf(
+            "link package import of 2,000 stars / of 1,000: %.2fx (target 2.2x, %s); %.1f ms (%s) against "
+            "%.1f ms (%s)\n",
+            ratio, ratio <= 2.2 ? "within" : "BEYOND", g_imports[2 * kObjects] * 1e3,
+            ferrimo::bench::DiskCountsText(g_importCounts[2 * kObjects]).c_str(), g_imports[kObjects] * 1e3,
+            ferrimo::bench::DiskCountsText(g_importCounts[kObjects]).c_str());
     }
 }
 

@@ -7,7 +7,10 @@
 // record and the copy and the move of the 500 selected records of a list of
 // 1,000 into another list, the restore of the list folder from a backup of
 // 50 lists; beside them, as the yardstick of what a durable write costs,
-// 50 plain writes of one record each followed by a sync of its file.
+// 50 plain writes of one record each followed by a sync of its file. The last
+// benchmark prints each figure beside its yardstick with its ratio (no
+// target), every figure with its syncs and write-side calls
+// (bench/disk_counts.h).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_bench.h"
 #include "files/change/storefile.h"
 #include "logbook/listpackages.h"
 #include "logbook/listrecords.h"
@@ -28,6 +32,7 @@
 
 namespace {
 
+using ferrimo::bench::TimedFigure;
 using ferrimo::test::TempWorkDir;
 
 constexpr int kAppends = 10000;
@@ -66,8 +71,10 @@ void BM_AppendListRecords(benchmark::State& state) {
         }
         ObjectRecord record = Sample(1, true);
         state.ResumeTiming();
-        for (int i = 0; i < kAppends; ++i) AppendListRecord(list.get(), &record, &count);
-        const int closed = CloseList(list, 0, count);
+        const int closed = TimedFigure("appends", [&] {
+            for (int i = 0; i < kAppends; ++i) AppendListRecord(list.get(), &record, &count);
+            return CloseList(list, 0, count);
+        });
         state.PauseTiming();
         if (!closed || count != kAppends) state.SkipWithError("the appends failed");
         state.ResumeTiming();
@@ -82,8 +89,11 @@ void BM_PlainUnbufferedWrites(benchmark::State& state) {
         FILE* file = std::fopen("plain.bin", "wb");
         std::setvbuf(file, nullptr, _IONBF, 0);
         state.ResumeTiming();
-        for (int i = 0; i < kAppends; ++i) std::fwrite(&record, sizeof record, 1, file);
-        std::fclose(file);
+        TimedFigure("plain", [&] {
+            for (int i = 0; i < kAppends; ++i) std::fwrite(&record, sizeof record, 1, file);
+            ferrimo::bench::CountPlainCalls(kAppends + 1, 0);
+            return std::fclose(file);
+        });
     }
 }
 
@@ -111,7 +121,7 @@ void BM_DeleteEveryOtherRecord(benchmark::State& state) {
         }
         int16_t count = static_cast<int16_t>(stored);
         state.ResumeTiming();
-        const int deleted = DeleteSelectedRecords(list.get(), &count);
+        const int deleted = TimedFigure("delete", [&] { return DeleteSelectedRecords(list.get(), &count); });
         state.PauseTiming();
         // A stream of the write layer is closed through it, which forgets it.
         StoreClose(list);
@@ -134,11 +144,16 @@ void BM_ReadOnceWriteKeptOnce(benchmark::State& state) {
         }
         std::setvbuf(file, nullptr, _IONBF, 0);
         state.ResumeTiming();
-        std::fseek(file, kListRecordsBase, SEEK_SET);
-        const std::size_t read = std::fread(records.data(), sizeof records[0], records.size(), file);
-        std::fseek(file, kListRecordsBase, SEEK_SET);
-        for (std::size_t i = 0; i < read; ++i)
-            if (!(records[i].listFlags & 1)) std::fwrite(&records[i], sizeof records[i], 1, file);
+        TimedFigure("readwrite", [&] {
+            std::fseek(file, kListRecordsBase, SEEK_SET);
+            const std::size_t read = std::fread(records.data(), sizeof records[0], records.size(), file);
+            std::fseek(file, kListRecordsBase, SEEK_SET);
+            long writes = 0;
+            for (std::size_t i = 0; i < read; ++i)
+                if (!(records[i].listFlags & 1)) writes += std::fwrite(&records[i], sizeof records[i], 1, file) > 0;
+            ferrimo::bench::CountPlainCalls(writes, 0);
+            return true;
+        });
         state.PauseTiming();
         std::fclose(file);
         state.ResumeTiming();
@@ -186,7 +201,7 @@ struct ListsFolder {
 };
 
 template <typename Op>
-void TimeOnListsFolder(benchmark::State& state, bool big, Op op) {
+void TimeOnListsFolder(benchmark::State& state, const std::string& figure, bool big, Op op) {
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<ListsFolder>(big);
@@ -195,7 +210,7 @@ void TimeOnListsFolder(benchmark::State& state, bool big, Op op) {
             return;
         }
         state.ResumeTiming();
-        const bool done = op();
+        const bool done = TimedFigure(figure, op);
         state.PauseTiming();
         if (!done) state.SkipWithError("the operation failed");
         folder.reset();
@@ -204,7 +219,7 @@ void TimeOnListsFolder(benchmark::State& state, bool big, Op op) {
 }
 
 void BM_CreateFiftyLists(benchmark::State& state) {
-    TimeOnListsFolder(state, false, [] {
+    TimeOnListsFolder(state, "create", false, [] {
         for (int i = 0; i < kOperations; ++i)
             if (CreateList(("New " + std::to_string(i)).c_str(), nullptr) != kOperations + i) return false;
         return true;
@@ -212,7 +227,7 @@ void BM_CreateFiftyLists(benchmark::State& state) {
 }
 
 void BM_DeleteFiftyLists(benchmark::State& state) {
-    TimeOnListsFolder(state, false, [] {
+    TimeOnListsFolder(state, "deletelists", false, [] {
         for (int i = 0; i < kOperations; ++i)
             if (!DeleteList(static_cast<int16_t>(i))) return false;
         return true;
@@ -222,7 +237,7 @@ void BM_DeleteFiftyLists(benchmark::State& state) {
 // Record 0 of list 0 moved into list 1, fifty times (list 0 holds four, so
 // the moves go back and forth between lists 0 and 1).
 void BM_MoveFiftyRecords(benchmark::State& state) {
-    TimeOnListsFolder(state, false, [] {
+    TimeOnListsFolder(state, "move", false, [] {
         for (int i = 0; i < kOperations; ++i) {
             const int16_t from = static_cast<int16_t>(i % 2), to = static_cast<int16_t>(1 - i % 2);
             uint16_t stored = 0;
@@ -238,7 +253,7 @@ void BM_MoveFiftyRecords(benchmark::State& state) {
 // The 500 selected records of the big list copied, or moved, into list 0.
 template <int (*Op)(FILE*, int16_t*, uint16_t)>
 void BM_SelectedIntoAnotherList(benchmark::State& state) {
-    TimeOnListsFolder(state, true, [] {
+    TimeOnListsFolder(state, Op == CopySelectedToList ? "copyselected" : "moveselected", true, [] {
         uint16_t stored = 0;
         StoreStream list = OpenList(kOperations, &stored);
         int16_t count = static_cast<int16_t>(stored);
@@ -259,7 +274,7 @@ void BM_RestoreFiftyLists(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        const int restored = RestoreLists("backups", "one");
+        const int restored = TimedFigure("restore", [] { return RestoreLists("backups", "one"); });
         state.PauseTiming();
         if (restored != 1) state.SkipWithError("the restore failed");
         folder.reset();
@@ -276,13 +291,34 @@ void BM_FiftySyncedWrites(benchmark::State& state) {
         TempWorkDir dir;
         const int fd = open("plain.bin", O_CREAT | O_WRONLY, 0644);
         state.ResumeTiming();
-        for (int i = 0; i < kOperations; ++i) {
-            if (pwrite(fd, &record, sizeof record, static_cast<off_t>(i * sizeof record)) != sizeof record) break;
-            fdatasync(fd);
-        }
+        TimedFigure("synced", [&] {
+            for (int i = 0; i < kOperations; ++i) {
+                if (pwrite(fd, &record, sizeof record, static_cast<off_t>(i * sizeof record)) != sizeof record)
+                    return false;
+                fdatasync(fd);
+                ferrimo::bench::CountPlainCalls(2, 1);
+            }
+            return true;
+        });
         state.PauseTiming();
         close(fd);
         state.ResumeTiming();
+    }
+}
+
+// Each figure of this run beside its yardstick.
+void BM_Ratios(benchmark::State& state) {
+    using ferrimo::bench::PrintRatio;
+    for (auto _ : state) {
+        PrintRatio("10,000 list appends / as many plain unbuffered writes", "appends", "plain", 0);
+        PrintRatio("delete of every other record of a full list / one read and one write of each kept record", "delete",
+                   "readwrite", 0);
+        PrintRatio("50 list creations / 50 synced writes", "create", "synced", 0);
+        PrintRatio("50 list deletes / 50 synced writes", "deletelists", "synced", 0);
+        PrintRatio("50 record moves / 50 synced writes", "move", "synced", 0);
+        PrintRatio("copy of 500 selected records / 50 synced writes", "copyselected", "synced", 0);
+        PrintRatio("move of 500 selected records / 50 synced writes", "moveselected", "synced", 0);
+        PrintRatio("restore of 50 lists / 50 synced writes", "restore", "synced", 0);
     }
 }
 
@@ -299,3 +335,4 @@ BENCHMARK_TEMPLATE(BM_SelectedIntoAnotherList, CopySelectedToList)->Unit(benchma
 BENCHMARK_TEMPLATE(BM_SelectedIntoAnotherList, MoveSelectedToList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RestoreFiftyLists)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FiftySyncedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ratios)->Iterations(1);

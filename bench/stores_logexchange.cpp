@@ -5,7 +5,8 @@
 // directly and beside a plain copy of the files the import wrote followed by
 // one sync of each copy. Counters: seconds of each and the ratios, printed
 // against their targets (export 2x, import 1.5x of the adds; the copy ratio
-// is printed as it is).
+// is printed as it is), each figure with its syncs and write-side calls
+// (bench/disk_counts.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +25,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ferrimo::bench::CountedDiskCalls;
+using ferrimo::bench::DiskCounts;
+using ferrimo::bench::DiskCountsText;
 constexpr int kEntries = kLogBenchEntries;
 
 double Since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -60,7 +64,9 @@ double AddAll() {
 void BM_LogExchange(benchmark::State& state) {
     for (auto _ : state) {
         ferrimo::test::TempWorkDir source;
+        DiskCounts counts = CountedDiskCalls();
         const double adding = AddAll();
+        const DiskCounts addCounts = CountedDiskCalls() - counts;
         if (adding < 0) {
             state.SkipWithError("the adds failed");
             return;
@@ -75,21 +81,28 @@ void BM_LogExchange(benchmark::State& state) {
         const double read = Since(reading);
 
         const std::filesystem::path file = std::filesystem::absolute("log.nvx");
+        counts = CountedDiskCalls();
         const auto exporting = Clock::now();
         if (ExportLogEntries("log.nvx", "Benchmark", "10,000 entries") != kEntries) state.SkipWithError("export");
         const double exported = Since(exporting);
+        const DiskCounts exportCounts = CountedDiskCalls() - counts;
 
         double imported = 0, copied = 0;
+        DiskCounts importCounts, copyCounts;
         {
             ferrimo::test::TempWorkDir target;
             LinkBenchCatalogs();
             std::filesystem::create_directory("user");
             StoreFileHeader header;
+            counts = CountedDiskCalls();
             const auto importing = Clock::now();
             if (ImportLogExchangeFile(file.c_str(), &header, nullptr, nullptr) != kEntries)
                 state.SkipWithError("import");
             imported = Since(importing);
+            importCounts = CountedDiskCalls() - counts;
+            counts = CountedDiskCalls();
             copied = CopyOfTheImport();
+            copyCounts = CountedDiskCalls() - counts;
             if (copied <= 0) state.SkipWithError("copy");
         }
         state.counters["adds_s"] = adding;
@@ -104,9 +117,13 @@ void BM_LogExchange(benchmark::State& state) {
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
         std::printf(
             "log exchange: export/read records %.2fx (target 2x, %s); import of %d entries %.2f s: /adds %.2fx "
-            "(target 1.5x, %s), /plain copy %.2fx\n",
+            "(target 1.5x, %s), /plain copy %.2fx (no target)\n"
+            "  export %.3f s (%s), read of the records %.3f s; import %.2f s (%s), adds %.2f s (%s), plain copy "
+            "%.2f s (%s)\n",
             exportRatio, verdict(exportRatio, 2.0), kEntries, imported, importRatio, verdict(importRatio, 1.5),
-            copyRatio);
+            copyRatio, exported, DiskCountsText(exportCounts).c_str(), read, imported,
+            DiskCountsText(importCounts).c_str(), adding, DiskCountsText(addCounts).c_str(), copied,
+            DiskCountsText(copyCounts).c_str());
     }
 }
 BENCHMARK(BM_LogExchange)->Iterations(1)->Unit(benchmark::kSecond);

@@ -5,7 +5,9 @@
 // it reads every object file up to its sixth entry,
 // beside reading every object file of the classes once; the restore of a
 // backup of that log beside copying the live log into "tmp/log" once and the
-// same 10,000 adds made directly. Counters: seconds of each and their ratios.
+// same 10,000 adds made directly. Counters: seconds of each and their ratios
+// (no target), each figure printed with its syncs and write-side calls
+// (bench/disk_counts.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/disk_counts.h"
 #include "bench/ephemeris_folder.h"
 #include "bench/log_entries.h"
 #include "files/change/storefile.h"
@@ -30,6 +33,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ferrimo::bench::CountedDiskCalls;
+using ferrimo::bench::DiskCounts;
+using ferrimo::bench::DiskCountsText;
 constexpr int kEntries = kLogBenchEntries;
 constexpr int kObjects = kLogBenchObjects;
 
@@ -121,11 +127,14 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
 
         // The restore of a backup of the log.
         if (BackupLogStore("bk", "d") != 1) state.SkipWithError("backup failed");
+        DiskCounts counts = CountedDiskCalls();
         const auto restoring = Clock::now();
         if (RestoreLogStore("bk", "d") != 1) state.SkipWithError("restore failed");
         const double restore = Seconds(restoring, Clock::now());
+        const DiskCounts restoreCounts = CountedDiskCalls() - counts;
         // Beside it: the live log copied into "tmp/log" once, then the adds
         // into an empty log.
+        counts = CountedDiskCalls();
         const auto copying = Clock::now();
         EnsureDirectory("tmp");
         EnsureDirectory("tmp/log");
@@ -136,10 +145,13 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
             CopyDirectoryFiles(item.path().string().c_str(), to.c_str());
         }
         const double copy = Seconds(copying, Clock::now());
+        const DiskCounts copyCounts = CountedDiskCalls() - counts;
         std::filesystem::remove_all("user/log");
+        counts = CountedDiskCalls();
         const auto adding = Clock::now();
         if (!AddAll()) state.SkipWithError("add failed");
         const double adds = Seconds(adding, Clock::now());
+        const DiskCounts addCounts = CountedDiskCalls() - counts;
 
         state.counters["search_s"] = search;
         state.counters["read_pix_s"] = read;
@@ -150,9 +162,11 @@ void BM_LogSearchAndRestore(benchmark::State& state) {
         state.counters["adds_s"] = adds;
         state.counters["restore_per_copy_and_adds"] = restore / (copy + adds);
         std::printf(
-            "log search: %.3f s, %.2fx one read of every object file (%.3f s); restore: %.2f s, "
-            "%.2fx the copy and the adds (%.2f s)\n",
-            search, search / read, read, restore, restore / (copy + adds), copy + adds);
+            "log search: %.3f s, %.2fx one read of every object file (%.3f s) (no target); restore: %.2f s (%s), "
+            "%.2fx the copy and the adds (%.2f s) (no target)\n"
+            "  the copy %.2f s (%s), the adds %.2f s (%s)\n",
+            search, search / read, read, restore, DiskCountsText(restoreCounts).c_str(), restore / (copy + adds),
+            copy + adds, copy, DiskCountsText(copyCounts).c_str(), adds, DiskCountsText(addCounts).c_str());
     }
 }
 BENCHMARK(BM_LogSearchAndRestore)->Iterations(1)->Unit(benchmark::kSecond);

@@ -7,8 +7,9 @@
 // already: nothing is written) against the first import; and the restore of
 // a backup of those notes against the first import plus one copy of the
 // live store into a save area. Each ratio is measured in the same run as its
-// baseline; the write-side calls per note come from the store's fault-hook
-// counter.
+// baseline and printed with its target, each figure with its syncs and
+// write-side calls (counted by the bench's own table in front of the disk,
+// bench/disk_counts.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "attachments/notes.h"
 #include "attachments/notesexchange.h"
+#include "bench/disk_counts.h"
 #include "bench/import_bench.h"
 #include "files/change/storefile.h"
 #include "files/disk/faultdisk.h"
@@ -31,6 +33,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ferrimo::bench::CountedDiskCalls;
+using ferrimo::bench::DiskCounts;
 constexpr int kNotes = 5000;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
@@ -82,15 +86,18 @@ double CopyOfTheImport() {
 }
 
 // The first import of n notes into an empty database of its own: the
-// seconds, or -1.
-double ImportIntoEmpty(int n) {
+// seconds, or -1; its counts in *counts.
+double ImportIntoEmpty(int n, DiskCounts* counts) {
     ferrimo::test::TempWorkDir dir;
     std::filesystem::create_directory("user");
     if (!WriteExchangeFile("bench.nts", n)) return -1;
     StoreFileHeader header;
+    const DiskCounts before = CountedDiskCalls();
     const auto start = Clock::now();
     if (ImportNotesExchangeFile("bench.nts", &header, nullptr, nullptr) != n) return -1;
-    return Seconds(start, Clock::now());
+    const double seconds = Seconds(start, Clock::now());
+    *counts = CountedDiskCalls() - before;
+    return seconds;
 }
 
 void BM_NotesImportAndRestore(benchmark::State& state) {
@@ -103,12 +110,12 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
         }
         StoreFileHeader header;
         g_ticks.clear();
-        StoreFaultReset();
+        const DiskCounts firstStart = CountedDiskCalls();
         const auto start = Clock::now();
         const int32_t first = ImportNotesExchangeFile("bench.nts", &header, nullptr,
                                                       [](int32_t) { g_ticks.push_back(Clock::now()); });
         const auto firstEnd = Clock::now();
-        const long calls = StoreFaultCalls();
+        const DiskCounts firstCounts = CountedDiskCalls() - firstStart;
         if (first != kNotes || g_ticks.size() < 10) {
             state.SkipWithError("the first import failed");
             return;
@@ -122,15 +129,19 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
         const double lastTenth = Seconds(g_ticks[8], g_ticks[9]);
         const double batchEnd = Seconds(g_ticks[9], firstEnd);
         const double firstImport = Seconds(start, firstEnd);
+        const DiskCounts plainStart = CountedDiskCalls();
         const double plainCopy = CopyOfTheImport();
+        const DiskCounts plainCounts = CountedDiskCalls() - plainStart;
         if (plainCopy <= 0) {
             state.SkipWithError("the copy failed");
             return;
         }
 
+        const DiskCounts secondStart = CountedDiskCalls();
         const auto again = Clock::now();
         const int32_t second = ImportNotesExchangeFile("bench.nts", &header, nullptr, nullptr);
         const double secondImport = Seconds(again, Clock::now());
+        const DiskCounts secondCounts = CountedDiskCalls() - secondStart;
         if (second != 0) {
             state.SkipWithError("the second import added notes");
             return;
@@ -140,19 +151,24 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
             state.SkipWithError("the backup failed");
             return;
         }
-        const auto copyStart = Clock::now();
+        const DiskCounts copyStart = CountedDiskCalls();
+        const auto copyStartTime = Clock::now();
         std::filesystem::create_directories("copy/stars");
         const int copied = CopyDirectoryFiles("user/notes/stars", "copy/stars");
-        const double copy = Seconds(copyStart, Clock::now());
-        const auto restoreStart = Clock::now();
+        const double copy = Seconds(copyStartTime, Clock::now());
+        const DiskCounts copyCounts = CountedDiskCalls() - copyStart;
+        const DiskCounts restoreStart = CountedDiskCalls();
+        const auto restoreStartTime = Clock::now();
         const int restored = RestoreNotesStore("bk", "bench");
-        const double restore = Seconds(restoreStart, Clock::now());
+        const double restore = Seconds(restoreStartTime, Clock::now());
+        const DiskCounts restoreCounts = CountedDiskCalls() - restoreStart;
         if (!copied || restored != 1) {
             state.SkipWithError("the restore failed");
             return;
         }
 
-        const double twice = ImportIntoEmpty(2 * kNotes);
+        DiskCounts twiceCounts;
+        const double twice = ImportIntoEmpty(2 * kNotes, &twiceCounts);
         if (twice < 0) {
             state.SkipWithError("the import of twice the notes failed");
             return;
@@ -167,14 +183,24 @@ void BM_NotesImportAndRestore(benchmark::State& state) {
         state.counters["second_vs_first"] = secondImport / firstImport;  // target <= 1
         state.counters["restore_s"] = restore;
         state.counters["restore_vs_import_and_copy"] = restore / (firstImport + copy);  // target <= 1.5
-        state.counters["calls_per_note"] = static_cast<double>(calls) / kNotes;
+        state.counters["calls_per_note"] = static_cast<double>(firstCounts.calls) / kNotes;
         auto verdict = [](double ratio, double target) { return ratio <= target ? "within" : "BEYOND"; };
+        using ferrimo::bench::DiskCountsText;
         std::printf(
-            "notes import: %d notes %.2f s, plain copy %.3f s: %.2fx (target 2x, %s); last/first tenth "
-            "%.2fx, end of the batch %.2f s; %d notes %.2f s: %.2fx of %d (target 2.2x, %s)\n",
-            kNotes, firstImport, plainCopy, firstImport / plainCopy, verdict(firstImport / plainCopy, 2.0),
-            lastTenth / firstTenth, batchEnd, 2 * kNotes, twice, twice / firstImport, kNotes,
-            verdict(twice / firstImport, 2.2));
+            "notes import: %d notes %.2f s (%s), plain copy %.3f s (%s): %.2fx (target 2x, %s); last/first tenth "
+            "%.2fx (target 2x, %s), end of the batch %.2f s; %d notes %.2f s (%s): %.2fx of %d (target 2.2x, "
+            "%s)\n",
+            kNotes, firstImport, DiskCountsText(firstCounts).c_str(), plainCopy, DiskCountsText(plainCounts).c_str(),
+            firstImport / plainCopy, verdict(firstImport / plainCopy, 2.0), lastTenth / firstTenth,
+            verdict(lastTenth / firstTenth, 2.0), batchEnd, 2 * kNotes, twice, DiskCountsText(twiceCounts).c_str(),
+            twice / firstImport, kNotes, verdict(twice / firstImport, 2.2));
+        std::printf(
+            "notes import again: %.3f s (%s), %.2fx the first import (target 1x, %s); restore of the backup "
+            "%.3f s (%s), %.2fx the first import and a copy of the store (%.3f s, %s) (target 1.5x, %s)\n",
+            secondImport, DiskCountsText(secondCounts).c_str(), secondImport / firstImport,
+            verdict(secondImport / firstImport, 1.0), restore, DiskCountsText(restoreCounts).c_str(),
+            restore / (firstImport + copy), copy, DiskCountsText(copyCounts).c_str(),
+            verdict(restore / (firstImport + copy), 1.5));
     }
 }
 

@@ -1,6 +1,9 @@
 // What the stores cache of their files (see filecache.h).
 #include "files/filecache.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +16,21 @@ namespace {
 // Where the name leads now, and that file's stamp: false when it is not there.
 bool LookAt(const std::string& path, std::string* host, FileStamp* stamp) {
     return FileStampAtPath(path.c_str(), host, stamp);
+}
+
+// The same with the stamp to cache beside what is read of the file next, as
+// StampToCache takes it (settled as the platform tells, else none), in one
+// look at the name.
+bool LookBeforeRead(const std::string& path, std::string* host, FileStamp* stamp) {
+    struct timespec before {};
+    const bool clock = clock_gettime(CLOCK_REALTIME_COARSE, &before) == 0;
+    if (!LookAt(path, host, stamp)) return false;
+    struct stat times {};
+    times.st_mtim = {static_cast<time_t>(stamp->modifiedSeconds), static_cast<long>(stamp->modifiedNanoseconds)};
+    times.st_ctim = {static_cast<time_t>(stamp->changedSeconds), static_cast<long>(stamp->changedNanoseconds)};
+    stamp->settled = PlatformStampsSettleAtOnce() || (clock && PlatformStampTimesSettled(times, before));
+    *stamp = CachedStamp(*stamp);
+    return true;
 }
 
 // A cache of path begun now in span, without its stamp: false when the span
@@ -32,7 +50,7 @@ bool Begin(FileCache* cache, CacheSpan span, const char* path) {
 bool FileCacheStart(FileCache* cache, CacheSpan span, const char* path, bool written, FILE* from) {
     if (!Begin(cache, span, path)) return false;
     const bool looked = written ? LookAt(cache->path, &cache->host, &cache->stamp)
-                                : TranslatePlatformPath(path, &cache->host) && StampToCache(cache->host, &cache->stamp);
+                                : LookBeforeRead(cache->path, &cache->host, &cache->stamp);
     FileStamp open;
     if (!looked || (from && (!FileStampOf(from, &open) || !SameFileStamp(open, cache->stamp)))) {
         *cache = FileCache{};

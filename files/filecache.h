@@ -136,14 +136,22 @@ public:
     // Caches view (of about bytes) for the file at path, as FileCacheStart
     // caches it (nothing is cached when it cannot be).
     void Put(const std::string& path, View view, std::size_t bytes, bool written) {
-        Drop(path);
-        Entry entry;
-        if (!FileCacheStart(&entry.cache, span_, path.c_str(), written)) return;
-        entry.bytes = bytes + 2 * path.size() + 128;
-        if (bytes_ + entry.bytes > mostBytes_) Clear();
-        bytes_ += entry.bytes;
-        entry.view = std::move(view);
-        cached_.emplace(path, std::move(entry));
+        FileCache cache;
+        if (FileCacheStart(&cache, span_, path.c_str(), written)) Keep(path, std::move(view), bytes, std::move(cache));
+    }
+    // What is read of the file at path next, cached in two steps: its stamp
+    // looked at before the read (not held when nothing can be cached), then
+    // the view read, kept with that stamp (PutRead: the view kept, or null
+    // when none is, view then left as it was). A change made after the look
+    // moves the stamp, so that the view is read again at its next use.
+    FileCache LookBeforeRead(const std::string& path) const {
+        FileCache cache;
+        FileCacheStart(&cache, span_, path.c_str(), false);
+        return cache;
+    }
+    View* PutRead(const std::string& path, View&& view, std::size_t bytes, FileCache looked) {
+        if (!looked.held || !looked.stamp.there) return nullptr;
+        return Keep(path, std::move(view), bytes, std::move(looked));
     }
     void Drop(const std::string& path) {
         const auto it = cached_.find(path);
@@ -162,6 +170,16 @@ private:
         std::size_t bytes = 0;
         View view{};
     };
+    View* Keep(const std::string& path, View view, std::size_t bytes, FileCache cache) {
+        Drop(path);
+        Entry entry;
+        entry.cache = std::move(cache);
+        entry.bytes = bytes + 2 * path.size() + 128;
+        if (bytes_ + entry.bytes > mostBytes_) Clear();
+        bytes_ += entry.bytes;
+        entry.view = std::move(view);
+        return &cached_.emplace(path, std::move(entry)).first->second.view;
+    }
     CacheSpan span_;
     std::size_t mostBytes_;
     std::size_t bytes_ = 0;

@@ -191,18 +191,22 @@ std::vector<DuplicateFields> FieldsOfSummaries(const uint8_t* entries, uint32_t 
     return fields;
 }
 
-// ---- What the duplicate rule reads, kept from the adds' own writes ----
-// An add keeps what the duplicate rule compares of the ".pix" it wrote and
-// the description of the record it wrote, as lasting caches of those files
-// (files/filecache.h: with the stamp of the store's own write). A later
-// look-up takes them instead of reading the file again while the file's
-// name gives the same file as the add left it (one look at the stamp in
-// place of an open, a read and a close) and no rollback or recovery has put
-// files back since. Anything else that writes the file makes it read again.
-// Past about 16 MiB of each they start afresh.
-constexpr std::size_t kWrittenBytesMost = std::size_t{16} << 20;
-CachedFiles<std::vector<DuplicateFields>> g_writtenSummaries{CacheSpan::kLasting, kWrittenBytesMost};
-CachedFiles<std::string> g_writtenDescriptions{CacheSpan::kLasting, kWrittenBytesMost};
+// ---- What the duplicate rule reads, kept ----
+// What the duplicate rule compares of an object's ".pix" is kept as a
+// lasting cache of that file (files/filecache.h): from the add that wrote it
+// (with the stamp of the store's own write), or from the rule's first read
+// of it (with the stamp looked at before that read), so that an object's
+// ".pix" is read once however many entries of the object come after; the
+// description of the record an add wrote is kept too (a record is read by
+// the rule at most once otherwise). A later look-up takes them instead of
+// reading the file again while the file's name gives the same file with that
+// stamp (one look at the stamp in place of an open, a read and a close) and
+// no rollback or recovery has put files back since. Anything else that
+// writes the file makes it read again. Past about 16 MiB of each they start
+// afresh.
+constexpr std::size_t kKeptBytesMost = std::size_t{16} << 20;
+CachedFiles<std::vector<DuplicateFields>> g_summaries{CacheSpan::kLasting, kKeptBytesMost};
+CachedFiles<std::string> g_writtenDescriptions{CacheSpan::kLasting, kKeptBytesMost};
 
 // What the duplicate rule found of an object's ".pix": its summaries, as
 // kept (kept) or as read (read).
@@ -219,18 +223,18 @@ struct SummariesLook {
 void CacheWrittenSummaries(const std::string& path, SummariesLook* look, uint32_t entries, DuplicateFields summary) {
     std::vector<DuplicateFields>& before = look->cached ? *look->cached : look->read;
     if (before.size() != entries) {
-        g_writtenSummaries.Drop(path);
+        g_summaries.Drop(path);
         return;
     }
     std::vector<DuplicateFields> view = std::move(before);
     view.push_back(std::move(summary));
     const std::size_t bytes = sizeof(DuplicateFields) * view.size();
-    g_writtenSummaries.Put(path, std::move(view), bytes, true);
+    g_summaries.Put(path, std::move(view), bytes, true);
 }
 
 // The summaries of an object's ".pix" when it exists (look->present), as
-// kept or read afresh; none when there is none. False when it exists but
-// cannot be read or holds fewer summaries than it counts.
+// kept or read afresh (and kept then); none when there is none. False when
+// it exists but cannot be read or holds fewer summaries than it counts.
 bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
     look->present = false;
     look->cached = nullptr;
@@ -238,10 +242,11 @@ bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
     const std::string path = GetObjectLogFilePath(obj->classFlags, obj->objectId & ~kLogUserKeyBit,
                                                   IsUserObjectType(obj->objectType));
     if (path.empty()) return true;
-    if ((look->cached = g_writtenSummaries.Get(path))) {
+    if ((look->cached = g_summaries.Get(path))) {
         look->present = true;
         return true;
     }
+    FileCache looked = g_summaries.LookBeforeRead(path);
     StoreFileReader file(path.c_str());
     // Only a file that is not there has no summaries.
     if (!file.IsOpen()) return !FileExists(path.c_str());
@@ -264,7 +269,10 @@ bool ReadObjectLogSummaries(const ObjectRecord* obj, SummariesLook* look) {
         if (static_cast<uint64_t>(n) * sizeof(LogObjectEntry) > bytes.size() - kLogPixBase) return false;
     }
     look->present = true;
-    look->read = FieldsOfSummaries(bytes.data() + kLogPixBase, n);
+    std::vector<DuplicateFields> read = FieldsOfSummaries(bytes.data() + kLogPixBase, n);
+    const std::size_t held = sizeof(DuplicateFields) * read.size();
+    look->cached = g_summaries.PutRead(path, std::move(read), held, std::move(looked));
+    if (!look->cached) look->read = std::move(read);
     return true;
 }
 

@@ -255,6 +255,11 @@ struct LogImportRun {
     // counted, as skipped, and nothing more is written.
     bool stopped = false;
 
+    // The instrument and the record of the entry in hand (some 9 KB each),
+    // made once a run: each entry fills what it uses of them.
+    std::unique_ptr<InstrumentRecord> instrumentHere = std::make_unique<InstrumentRecord>();
+    std::unique_ptr<LogEntryRecord> recordHere = std::make_unique<LogEntryRecord>();
+
     // One entry met by the walk: counted in the total and, unless it was
     // imported, as skipped. 1 (the walk goes on, also after a stop).
     int Entry(V1LogEntryFields& h, const std::string& text) {
@@ -356,23 +361,27 @@ struct LogImportRun {
     }
 
     // The entry's instrument: the built-in naked eye, the mapping of exactly
-    // that name, else a stored instrument of that name (cut to the field).
-    // 1 found, 0 the entry is left out (said and counted), -1 stop.
+    // that name, else a stored instrument of that name (cut to the field);
+    // *found is the mapping's record or instrumentHere. 1 found, 0 the entry
+    // is left out (said and counted), -1 stop.
     int ResolveInstrument(V1LogEntryFields& h, const TimeContext& time, const std::string& text,
-                          InstrumentRecord* instrument) {
-        std::memset(instrument, 0, sizeof *instrument);
+                          const InstrumentRecord** found) {
+        InstrumentRecord* instrument = instrumentHere.get();
+        *found = instrument;
         char instrumentName[sizeof h.instrumentName + 1];
         ferrimo::CopyFieldText(instrumentName, sizeof instrumentName, h.instrumentName);
         if (std::strcmp(instrumentName, kNakedEyeName) == 0) {
+            std::memset(instrument, 0, sizeof *instrument);
             InitNakedEyeInstrument(instrument);
             return 1;
         }
         if (instrumentName[0] == '\0') CopyBounded(instrumentName, kBlankLogName, sizeof instrumentName);
         ferrimo::CopyToField(h.instrumentName, instrumentName);
         if (const InstrumentMapEntry* mapped = FindMappedInstrument(instrumentName)) {
-            std::memcpy(instrument, &mapped->instrument, sizeof *instrument);
+            *found = &mapped->instrument;
             return 1;
         }
+        std::memset(instrument, 0, sizeof *instrument);
         uint32_t storeCount = 0;
         StoreStream store = OpenInstrumentStore(&storeCount);
         if (!store) {
@@ -445,15 +454,15 @@ struct LogImportRun {
                     const TimeContext& time, const std::string& text) {
         // The record: zeroed first, so that the same entry gives the same
         // bytes on every run.
-        auto record = std::make_unique<LogEntryRecord>();
-        std::memset(record.get(), 0, sizeof *record);
-        FillLogRecord(record.get(), parts);
+        LogEntryRecord* record = recordHere.get();
+        std::memset(record, 0, sizeof *record);
+        FillLogRecord(record, parts);
         // An empty 1.x description is stored as none: no description bytes.
         // A catalog table that is there but could not be read while the
         // entry was filed (its target's name and place) leaves the entry out:
         // its change goes back, and the next run files it whole.
         ClearCatalogTableTrouble();
-        const bool added = AddLogEntry(record.get(), text.empty() ? nullptr : text.c_str()) != -1;
+        const bool added = AddLogEntry(record, text.empty() ? nullptr : text.c_str()) != -1;
         if (!added || !CatalogTableTrouble().empty() || !change.Commit()) {
             WriteImportLog("Log: error adding log entry\n");
             const std::string table = CatalogTableTrouble();
@@ -475,8 +484,8 @@ struct LogImportRun {
         ObserverRecord observer;
         const int observerFound = ResolveObserver(h, time, text, &observer);
         if (observerFound <= 0) return observerFound < 0 ? -1 : 1;
-        auto instrument = std::make_unique<InstrumentRecord>();
-        const int instrumentFound = ResolveInstrument(h, time, text, instrument.get());
+        const InstrumentRecord* instrument = nullptr;
+        const int instrumentFound = ResolveInstrument(h, time, text, &instrument);
         if (instrumentFound <= 0) return instrumentFound < 0 ? -1 : 1;
 
         const uint8_t type = h.object.objectType;
@@ -503,7 +512,7 @@ struct LogImportRun {
                     .extra = &extra,
                     .time = &time,
                     .observer = &observer,
-                    .instrument = instrument.get(),
+                    .instrument = instrument,
                     .object = &object,
                     .text = conditions},
                    time, text);

@@ -13,6 +13,7 @@
 #include "tests/fixtures/stamps.h"
 #include "tools/writers/testdir.h"
 
+using ferrimo::test::ReadFileBytes;
 using ferrimo::test::StoreTest;
 using ferrimo::test::WriteFileBytes;
 
@@ -139,6 +140,41 @@ TEST_F(FileCacheTest, ALastingCacheOutlivesBatchesUntilFilesArePutBack) {
     small.Put("b.bin", "B", 100, true);
     EXPECT_EQ(small.Get("a.bin"), nullptr);
     EXPECT_NE(small.Get("b.bin"), nullptr);
+}
+
+// What is read is kept under the stamp looked at before the read: a change
+// made between that look and the read, or after the read, makes it read
+// again. (The changes move each file's size: with stamps that settle at
+// once, one within the tick of the last may keep its times.)
+TEST_F(FileCacheTest, AReadIsKeptUnderTheStampLookedAtBeforeIt) {
+    CachedFiles<std::string> cached(CacheSpan::kLasting, 1 << 20);
+    // A stamp too new to be settled keeps nothing.
+    ASSERT_TRUE(WriteFileBytes("new.bin", "new"));
+    std::filesystem::last_write_time("new.bin", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    EXPECT_EQ(cached.PutRead("new.bin", "new", 3, cached.LookBeforeRead("new.bin")), nullptr);
+
+    ScopedStampsSettleAtOnce settled;
+    ASSERT_TRUE(WriteFileBytes("a.bin", "one"));
+    ASSERT_TRUE(WriteFileBytes("b.bin", "one"));
+    // Read after the look, kept; changed behind its back, read again.
+    FileCache looked = cached.LookBeforeRead("a.bin");
+    ASSERT_TRUE(looked.held);
+    std::string* view = cached.PutRead("a.bin", ReadFileBytes("a.bin"), 3, std::move(looked));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(cached.Get("a.bin"), view);
+    ASSERT_TRUE(WriteFileBytes("a.bin", "three"));
+    EXPECT_EQ(cached.Get("a.bin"), nullptr);
+    // Changed between the look and the read: what was read is not kept
+    // under the stamp of what was there before.
+    looked = cached.LookBeforeRead("b.bin");
+    ASSERT_TRUE(WriteFileBytes("b.bin", "three"));
+    ASSERT_NE(cached.PutRead("b.bin", ReadFileBytes("b.bin"), 5, std::move(looked)), nullptr);
+    EXPECT_EQ(cached.Get("b.bin"), nullptr);
+    // A file that is not there keeps nothing, and leaves the view to the
+    // caller.
+    std::string read = "none";
+    EXPECT_EQ(cached.PutRead("missing.bin", std::move(read), 4, cached.LookBeforeRead("missing.bin")), nullptr);
+    EXPECT_EQ(read, "none");
 }
 
 TEST_F(FileCacheTest, AFoldersNamesHoldWithTheStoresOwnNamesTakenIn) {

@@ -465,6 +465,11 @@ TEST_F(LogStoreTest, DuplicateRuleSeesFilesChangedSinceItsOwnWrite) {
     opens = PlatformFopenCount();
     ASSERT_EQ(Add(faint), 3);
     EXPECT_EQ(PlatformFopenCount() - opens, kept + 2 + kObjectClassFolderCount);
+    // What the rule read of the ".pix" is kept as what an add wrote is: the
+    // next look-up reads only the record again.
+    opens = PlatformFopenCount();
+    ASSERT_EQ(Add(faint), 3);
+    EXPECT_EQ(PlatformFopenCount() - opens, kept + 1);
     LogEntryFixture other = faint;
     other.description = "FAINT glow";
     EXPECT_EQ(Add(other), 4);

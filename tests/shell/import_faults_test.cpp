@@ -491,7 +491,8 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     if (row.waitsFor && !std::getenv("FAULT_ALL")) GTEST_SKIP() << row.waitsFor;
 
     Prepare(row);
-    const TabRun clean = row.run();
+    TabRun clean;
+    const FaultCallKinds kinds = NoteFaultCalls([&clean, &row] { clean = row.run(); });
     const long calls = StoreFaultCalls();
     ASSERT_TRUE(ImportEndedWell(clean.outcome, ImportCounters{})) << clean.box;
     ASSERT_EQ(ImportErrorPrefix(clean.outcome, ImportCounters{}), "");
@@ -504,8 +505,13 @@ TEST_P(ImportFaults, AFailedWriteSaysSoAndTheNextRunImportsWhatIsMissing) {
     const long to = calls * (GetParam().part + 1) / GetParam().parts;
     // A crash state drawn at each call (more with FERRIMO_CRASH_STATES set).
     const int samples = mode != kStoreFaultCrashState ? 1 : CrashStatesPerCall(1000);
+    // A torn write where the crashing call is no write would repeat the
+    // crash row's run at that call (PartialCanMatter).
+    const bool crashRowRuns = mode == kStoreFaultCrash && GetParam().partial != 0;
     for (long k = from; k <= to; ++k)
-        for (int sample = 0; sample < samples && CrashedFolderTriedAt(GetParam().where, k); ++sample) {
+        for (int sample = 0; sample < samples && CrashedFolderTriedAt(GetParam().where, k) &&
+                             !(crashRowRuns && !PartialCanMatter(mode, kinds, k));
+             ++sample) {
             const uint64_t seed = CrashStateSeed(k, sample);
             SCOPED_TRACE("write-side call " + std::to_string(k) + " of " + std::to_string(calls) +
                          (mode == kStoreFaultCrashState ? ", crash seed " + std::to_string(seed) : std::string()));

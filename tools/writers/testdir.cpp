@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace ferrimo::test {
@@ -38,7 +37,11 @@ bool WriteFileBytes(const fs::path& file, const std::string& bytes) {
 
 std::string ReadFileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buffer[65536];
+    for (std::streamsize got; (got = in.rdbuf()->sgetn(buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    return bytes;
 }
 
 fs::path SourceDir() {
