@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -550,7 +551,65 @@ const DiskCalls& Disk() { return *g_disk; }
 
 const DiskCalls& RealDisk() { return kRealDisk; }
 
-void DiskPutInFront(const DiskCalls* calls) { g_disk = calls ? calls : &kRealDisk; }
+namespace {
+
+// A table put in front sets the calls it watches; each call it leaves unset
+// is the call of the table underneath. Such a table is completed once per
+// pair of tables, in a copy that stays for the process (tables in front are
+// put there for a whole test or bench, a few of them a process).
+const DiskCalls* Completed(const DiskCalls* front, const DiskCalls* under) {
+    static_assert(sizeof(DiskCalls) == 29 * sizeof(void (*)()), "every call of the table is completed below");
+    DiskCalls whole = *front;
+    bool filled = false;
+    auto fill = [&filled](auto& call, auto below) {
+        if (call) return;
+        call = below;
+        filled = true;
+    };
+    fill(whole.openForWriting, under->openForWriting);
+    fill(whole.openAt, under->openAt);
+    fill(whole.write, under->write);
+    fill(whole.truncate, under->truncate);
+    fill(whole.sync, under->sync);
+    fill(whole.syncFolder, under->syncFolder);
+    fill(whole.syncFolderAt, under->syncFolderAt);
+    fill(whole.close, under->close);
+    fill(whole.rename, under->rename);
+    fill(whole.renameAt, under->renameAt);
+    fill(whole.remove, under->remove);
+    fill(whole.removeAt, under->removeAt);
+    fill(whole.makeFolder, under->makeFolder);
+    fill(whole.makeFolderAt, under->makeFolderAt);
+    fill(whole.removeFolder, under->removeFolder);
+    fill(whole.removeFolderAt, under->removeFolderAt);
+    fill(whole.placeOwnFile, under->placeOwnFile);
+    fill(whole.look, under->look);
+    fill(whole.linkText, under->linkText);
+    fill(whole.openRead, under->openRead);
+    fill(whole.openStream, under->openStream);
+    fill(whole.openReader, under->openReader);
+    fill(whole.read, under->read);
+    fill(whole.readAt, under->readAt);
+    fill(whole.walk, under->walk);
+    fill(whole.workingFolder, under->workingFolder);
+    fill(whole.touch, under->touch);
+    fill(whole.duplicate, under->duplicate);
+    fill(whole.closeDescriptor, under->closeDescriptor);
+    if (!filled) return front;
+    struct Made {
+        const DiskCalls* front;
+        const DiskCalls* under;
+        DiskCalls whole;
+    };
+    static std::deque<Made> made;
+    for (const Made& m : made)
+        if (m.front == front && m.under == under) return &m.whole;
+    return &made.emplace_back(Made{front, under, whole}).whole;
+}
+
+}  // namespace
+
+void DiskPutInFront(const DiskCalls* calls) { g_disk = calls ? Completed(calls, g_disk) : &kRealDisk; }
 
 bool DiskLinkText(int folder, const char* name, std::size_t limit, std::string* text) {
     text->assign(limit + 1, '\0');

@@ -58,82 +58,84 @@ struct DiskOpened {
     struct stat st {};
 };
 
+// A table put in front of the disk in use (DiskPutInFront) sets the calls it
+// watches; each it leaves null is the call of the table underneath.
 struct DiskCalls {
     // The stream (unbuffered), or null with errno set.
-    FILE* (*openForWriting)(const DiskOpen& open, DiskOpened* opened);
+    FILE* (*openForWriting)(const DiskOpen& open, DiskOpened* opened) = nullptr;
     // Opens name in the open folder for update ("r+b"), or makes it anew
     // (create: "w+b" with O_EXCL); never through a link, only a plain file.
-    FILE* (*openAt)(int folder, const char* name, bool create, const char* path);
+    FILE* (*openAt)(int folder, const char* name, bool create, const char* path) = nullptr;
     // Writes the whole buffer where the stream stands, and flushes.
-    int (*write)(FILE* file, const void* buffer, std::size_t size, const char* path);
-    int (*truncate)(FILE* file, int64_t length, const char* path);
+    int (*write)(FILE* file, const void* buffer, std::size_t size, const char* path) = nullptr;
+    int (*truncate)(FILE* file, int64_t length, const char* path) = nullptr;
     // Syncs the file's bytes (a null stream fails, counted).
-    int (*sync)(FILE* file, const char* path);
-    int (*syncFolder)(const char* path);
-    int (*syncFolderAt)(int folder, const char* path);
+    int (*sync)(FILE* file, const char* path) = nullptr;
+    int (*syncFolder)(const char* path) = nullptr;
+    int (*syncFolderAt)(int folder, const char* path) = nullptr;
     // Closes the stream (it is closed whatever the result). checked: the
     // close is a write-side call of its own; else it is only dropped (the
     // streams are unbuffered: it writes nothing), and a failure of the
     // system is noted only when noteFailure.
-    int (*close)(FILE* file, const char* path, bool checked, bool noteFailure);
+    int (*close)(FILE* file, const char* path, bool checked, bool noteFailure) = nullptr;
     // Renames from to to (the program's paths); hostFrom and hostTo, when
     // not null, are the host paths found for them just before; toAsSpelled:
     // the new name is taken as spelled.
     int (*rename)(const char* from, const char* to, bool toAsSpelled, const std::string* hostFrom,
-                  const std::string* hostTo);
-    int (*renameAt)(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path);
+                  const std::string* hostTo) = nullptr;
+    int (*renameAt)(int fromFolder, const char* fromName, int toFolder, const char* toName, const char* path) = nullptr;
     // 1 removed; 0 failed, or no such name (errno ENOENT, not noted).
-    int (*remove)(const char* path);
-    int (*removeAt)(int folder, const char* name, const char* path);
+    int (*remove)(const char* path) = nullptr;
+    int (*removeAt)(int folder, const char* name, const char* path) = nullptr;
     // there: the caller found a name there already, and nothing is made.
-    int (*makeFolder)(const char* path, bool there);
-    int (*makeFolderAt)(int folder, const char* name, const char* path);
-    int (*removeFolder)(const char* path);
-    int (*removeFolderAt)(int folder, const char* name, const char* path);
+    int (*makeFolder)(const char* path, bool there) = nullptr;
+    int (*makeFolderAt)(int folder, const char* name, const char* path) = nullptr;
+    int (*removeFolder)(const char* path) = nullptr;
+    int (*removeFolderAt)(int folder, const char* name, const char* path) = nullptr;
     // Puts a small file of the layer's own at name in the open folder (the
     // folder's identifier): written into tempName beside it (a plain file
     // left there first removed), synced, renamed over name, and the
     // folder's names synced. No write-side call of the stores: a disk put
     // in front lets it through. relative: the folder in the working folder.
     int (*placeOwnFile)(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
-                        const char* relative);
+                        const char* relative) = nullptr;
 
     // ---- The side of reading ----
     // A look at name in the open folder (kDiskHere: name is a host path),
     // not through a link at the name unless follow; a null name looks at the
     // open descriptor folder itself. 0, or -1 with errno.
-    int (*look)(int folder, const char* name, struct stat* st, bool follow);
+    int (*look)(int folder, const char* name, struct stat* st, bool follow) = nullptr;
     // The text of the link at name in the open folder: its size (text holds
     // at most size bytes, no NUL), or -1 with errno.
-    long (*linkText)(int folder, const char* name, char* text, std::size_t size);
+    long (*linkText)(int folder, const char* name, char* text, std::size_t size) = nullptr;
     // Opens name in the open folder (kDiskHere: a host path) for reading, a
     // folder when asFolder, not through a link at the name unless follow:
     // the descriptor (closed on exec), or -1 with errno. A file is opened
     // without waiting for a FIFO's other end.
-    int (*openRead)(int folder, const char* name, bool asFolder, bool follow);
+    int (*openRead)(int folder, const char* name, bool asFolder, bool follow) = nullptr;
     // Opens a program path for reading (mode "rb", or "r" as text), as the
     // platform finds it; openReader as a plain descriptor (-1, errno set).
-    FILE* (*openStream)(const char* path, const char* mode);
-    int (*openReader)(const char* path);
+    FILE* (*openStream)(const char* path, const char* mode) = nullptr;
+    int (*openReader)(const char* path) = nullptr;
     // Reads up to size bytes where the stream stands: the bytes read (fewer
     // at its end, or after a failure: errno set then, and ferror).
-    std::size_t (*read)(FILE* file, void* buffer, std::size_t size);
+    std::size_t (*read)(FILE* file, void* buffer, std::size_t size) = nullptr;
     // Reads up to size bytes at offset of an open descriptor (positioned
     // reads): the bytes read; *failed tells whether a read failed.
-    std::size_t (*readAt)(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed);
+    std::size_t (*readAt)(int fd, int64_t offset, void* buffer, std::size_t size, bool* failed) = nullptr;
     // The folder walk: hands every name of the open folder but "." and ".."
     // to each, in the order the disk gives them, until each says stop
     // (false). 1, or 0 with errno when the folder could not be read whole
     // (each may have had some of its names then).
-    int (*walk)(int folder, const std::function<bool(const char* name)>& each);
+    int (*walk)(int folder, const std::function<bool(const char* name)>& each) = nullptr;
     // The working folder's host path into path (size bytes with its NUL):
     // 1, or 0 with errno.
-    int (*workingFolder)(char* path, std::size_t size);
+    int (*workingFolder)(char* path, std::size_t size) = nullptr;
     // Sets the modification and change times of an open file to now.
-    int (*touch)(int fd);
+    int (*touch)(int fd) = nullptr;
     // A second descriptor of an open one (or -1), and the close of one.
-    int (*duplicate)(int fd);
-    void (*closeDescriptor)(int fd);
+    int (*duplicate)(int fd) = nullptr;
+    void (*closeDescriptor)(int fd) = nullptr;
 };
 // The folder of a look or an open for reading that takes its name as a
 // host path, from the working folder.
@@ -144,7 +146,8 @@ const DiskCalls& Disk();
 // The real disk.
 const DiskCalls& RealDisk();
 // Puts calls in front of the disk in use (null: the real disk again). The
-// calls put in front keep the table they call underneath themselves.
+// calls put in front keep the table they call underneath themselves; a call
+// they leave unset (null) is that of the table in use underneath.
 void DiskPutInFront(const DiskCalls* calls);
 
 // The calls by name, for the layer above (each the table's call in use).
