@@ -405,14 +405,7 @@ TEST_F(StoreChangeTest, ALockFileThatIsNoPlainFileOfThisUserIsTheCauseRecoveryNa
 TEST_F(StoreChangeTest, RecoveryThatIsItselfInterruptedCanRunAgain) {
     Store();
     const std::string before = Tree();
-    auto crashed = [] {
-        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
-        Store();
-        StoreFaultReset();
-        StoreFaultArm(30, kStoreFaultCrash, 0);  // during the commit's syncs: the journal is whole
-        EXPECT_EQ(ChangeEverything(), 0);
-        StoreFaultReset();
-    };
+    auto crashed = [] { EXPECT_EQ(CrashedChange(), 0); };
     crashed();
     ASSERT_TRUE(fs::exists(kStoreJournalPath));
     StoreFaultReset();
@@ -456,13 +449,7 @@ TEST_F(StoreChangeTest, ALookAReadOrAWalkThatFailsDuringRecoveryKeepsTheJournalF
         ASSERT_EQ(c.change(), 1);
         const long calls = StoreFaultCalls();
         // A crash during the commit's syncs: the journal is whole.
-        auto crashed = [&] {
-            fresh();
-            StoreFaultArm(calls - 3, kStoreFaultCrash, 0);
-            EXPECT_EQ(c.change(), 0);
-            StoreFaultReset();
-            StoreChangeForgetFolder();
-        };
+        auto crashed = [&] { EXPECT_EQ(CrashedChange(c.setup, c.change, calls - 3), 0); };
         crashed();
         ASSERT_TRUE(fs::exists(kStoreJournalPath)) << c.name;
         for (unsigned kind : {kStoreFaultLooks, kStoreFaultReads, kStoreFaultWalks}) {
@@ -502,14 +489,7 @@ TEST_F(StoreChangeTest, AJournalTheDiskFailsToReadIsKeptForTheNextStart) {
     Store();
     const std::string before = Tree();
     for (long k = 1; k <= 3; ++k) {
-        for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
-        Store();
-        StoreChangeForgetFolder();
-        StoreFaultReset();
-        StoreFaultArm(30, kStoreFaultCrash, 0);  // during the commit's syncs: the journal is whole
-        EXPECT_EQ(ChangeEverything(), 0);
-        StoreFaultReset();
-        StoreChangeForgetFolder();
+        EXPECT_EQ(CrashedChange(), 0);
         const std::string crashed = Tree();
         StoreFaultArmRead(k, kStoreFaultReads);
         EXPECT_EQ(StoreRecover(), kStoreRecoveryFailed) << k;

@@ -84,6 +84,21 @@ inline int ChangeEverything() {
     return change.Commit();
 }
 
+// The working folder emptied and its store written anew, then its change
+// crashed at call at (by default during the commit's syncs, when the journal
+// is whole), as the next start finds it. The result is the change's.
+inline int CrashedChange(void (*setup)() = Store, int (*change)() = ChangeEverything, long at = 30) {
+    for (const auto& item : fs::directory_iterator(".")) fs::remove_all(item.path());
+    setup();
+    StoreChangeForgetFolder();
+    StoreFaultReset();
+    StoreFaultArm(at, kStoreFaultCrash, 0);
+    const int result = change();
+    StoreFaultReset();
+    StoreChangeForgetFolder();
+    return result;
+}
+
 // A folder a batch fills with new files, as the log import fills a class's
 // folder: two files there before, one renamed to a new name and made anew
 // under its old one, the other replaced, new files made by replacement and
