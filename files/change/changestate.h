@@ -379,6 +379,11 @@ struct ChangeLayer {
     // so that its rollback removes what the open makes there: a file someone
     // else makes there first is refused (DiskOpen::foundFree).
     bool openFindsNameFree = false;
+    // While the steps of many removals are kept one after another before
+    // any of them runs (RemoveAllThrough): the journal is written and synced
+    // once for all of them, after the last step and before the first
+    // removal, not once a step.
+    bool protectLater = false;
 
     // What the last recovery found.
     struct Recovery {
@@ -487,6 +492,9 @@ int TruncateThrough(FILE* file, const StreamRecord* tracked, int64_t length);
 // StoreTruncate without the held writes: cuts, and leaves the stream there.
 int CutThrough(FILE* file, int64_t length);
 int RemoveThrough(const char* path);
+// Removes the files in order (1, or 0 at the first that stays): the step of
+// every one first, then one sync of the journal, then the removals.
+int RemoveAllThrough(const std::vector<std::string>& paths);
 // toAsSpelled: the new name is the caller's own, taken as spelled.
 int RenameThrough(const char* from, const char* to, bool toAsSpelled = false);
 

@@ -168,6 +168,25 @@ int RemoveThrough(const char* path) {
     return removed;
 }
 
+int RemoveAllThrough(const std::vector<std::string>& paths) {
+    // The steps of all the files first, none of them on the disk yet: no
+    // file goes before the one sync of the journal below.
+    {
+        Layer().protectLater = true;
+        bool kept = true;
+        for (std::size_t i = 0; kept && i < paths.size(); ++i) kept = StoreChangeBeforeRemove(paths[i].c_str()) != 0;
+        Layer().protectLater = false;
+        if (!kept) return 0;
+    }
+    if (!Protect()) return 0;
+    for (const std::string& path : paths) {
+        const int removed = DiskRemove(path.c_str());
+        AfterNameChange(path.c_str());
+        if (!removed) return 0;
+    }
+    return 1;
+}
+
 int RenameThrough(const char* from, const char* to, bool toAsSpelled) {
     if (!from || !to) return 0;
     if (!StoreChangeBeforeRename(from, to)) return 0;
