@@ -209,11 +209,24 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     BeginCall();
     Layer().openFindsNameFree = false;
+    Layer().openName = {};
     std::string relative, key;
     if (!mode) return 1;
     if (!Tracks(path, &relative, &key)) return Untracked(path);
     const bool empties = mode[0] == 'w';
     const bool own = IsTemporary(key);
+    // The name as the open looks for it (under any letter case), once the
+    // step is done: what the batch's memo holds of it.
+    const bool answers = !asSpelled && !own && BatchEpoch() != 0;
+    auto answer = [&] {
+        if (!answers) return 1;
+        ChangeLayer::OpenName& name = Layer().openName;
+        name.named = NameExists(relative, false) ? 1 : 0;
+        if (name.named == 1)
+            if (const HostName* host = HostNameOf(relative, false); host && host->found) name.host = host->host;
+        name.valid = true;
+        return 1;
+    };
     asSpelled = asSpelled || own;
     if (RefusedName("opening", path, relative, key, asSpelled)) return 0;
     const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
@@ -227,8 +240,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
             return true;
         }))
         return 0;
-    if (!empties && !creates) return 1;
-    return Protect() ? 1 : 0;
+    if ((empties || creates) && !Protect()) return 0;
+    return answer();
 }
 
 namespace change_internal {

@@ -379,6 +379,15 @@ struct ChangeLayer {
     // so that its rollback removes what the open makes there: a file someone
     // else makes there first is refused (DiskOpen::foundFree).
     bool openFindsNameFree = false;
+    // What the step of the open under way found of its name inside a batch
+    // (StoreChangeBeforeOpen), for the open that follows it: whether the
+    // name is there and the host path it is there under, so that the open
+    // does not look the name up again.
+    struct OpenName {
+        bool valid = false;
+        int named = -1;
+        std::string host;
+    } openName;
     // While the steps of many removals are kept one after another before
     // any of them runs (RemoveAllThrough): the journal is written and synced
     // once for all of them, after the last step and before the first

@@ -242,9 +242,10 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
     if (result.fd < 0 || opened->created) return result;
     // What was opened is a plain file (a name swapped for a pipe or a
     // device since it was looked at is not written); an open that may make
-    // the file opened one that was there without waiting (O_NONBLOCK), which
-    // stays set: no read or write of a plain file waits on it.
-    if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode)) {
+    // the file opened one that was there without waiting (O_NONBLOCK), and
+    // its status flags are set again without it.
+    if (fstat(result.fd, &opened->st) != 0 || !S_ISREG(opened->st.st_mode) ||
+        (makes && fcntl(result.fd, F_SETFL, access) != 0)) {
         close(result.fd);
         result.fd = -1;
         refuse(kStoreRefusedNotPlain, kPlatformNotPlainFile);
@@ -309,7 +310,7 @@ FILE* RealOpenAt(int folder, const char* name, bool create, const char* path) {
     }
     struct stat st;
     FILE* file = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "r+b");
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, O_RDWR) == 0) file = fdopen(fd, "r+b");
     if (!file) {
         close(fd);
         DiskFailed("opening", Said(path, name), kPlatformNotPlainFile);
