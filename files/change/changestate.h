@@ -561,7 +561,9 @@ void NoteCallNames(const std::vector<CallName>& call);
 FileStamp StampOf(const std::string& hostFolder);
 void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first = true);
 void CallNameThere(const std::string& relative, const std::string& host);
-bool NameExists(const std::string& relative, bool asSpelled);
+// Whether the name is there; *found, when given, is what the batch knows of
+// it (null outside a batch).
+bool NameExists(const std::string& relative, bool asSpelled, const HostName** found = nullptr);
 PathState StateOf(const std::string& relative, bool asSpelled = false);
 void NoteOpenFailure(const std::string& relative);
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out);
