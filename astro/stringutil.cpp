@@ -103,7 +103,11 @@ void DecodeFileName(char* name) {
 }
 
 std::string LowerCase(std::string_view text) {
+    // The letters A to Z, as tolower folds them in the "C" locale the
+    // program runs in, without a call a letter: the file layer folds every
+    // path it keeps.
     std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }

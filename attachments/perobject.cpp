@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "astro/stringutil.h"
 #include "attachments/alias.h"
@@ -510,14 +512,14 @@ int BackupObjectStore(
 namespace {
 
 // Removes every plain file of every class folder of the store.
+// All in one call: one sync of the change's journal before the first goes.
 bool EmptyClassFolders(const PerObjectStore& store) {
+    std::vector<std::string> paths;
     for (int32_t c = 0; c < kObjectClassFolderCount; ++c) {
         const std::string live = ClassFolder(store, c);
-        for (const std::string& file : ListPlainFiles(live.c_str(), "*")) {
-            if (!StoreRemove(Join(live, file).c_str())) return false;
-        }
+        for (const std::string& file : ListPlainFiles(live.c_str(), "*")) paths.push_back(Join(live, file));
     }
-    return true;
+    return StoreRemoveFiles(paths) != 0;
 }
 
 }  // namespace

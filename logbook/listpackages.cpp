@@ -345,12 +345,13 @@ int RestoreLists(const char* root, const char* name) {
     const std::vector<std::string> files = ListPlainFiles(backup.c_str(), "*");
     for (const std::string& file : files)
         if (!PutFileInPlace(Join(backup, file), Join(kListFolder, file))) return 0;
+    std::vector<std::string> gone;
     for (const std::string& file : live) {
         if (std::find(files.begin(), files.end(), file) != files.end()) continue;
         const std::string path = Join(kListFolder, file);
-        if (FileExists(path.c_str()) && !StoreRemove(path.c_str())) return 0;
+        if (FileExists(path.c_str())) gone.push_back(path);
     }
-    return change.Commit();
+    return StoreRemoveFiles(gone) && change.Commit();
 }
 
 int MarkUserIdsInLists(ObjectType type, uint8_t* marks, int32_t size) {

@@ -47,11 +47,17 @@ bool CopyBins(const std::string& from, const std::string& to, bool lower, std::v
     return true;
 }
 
-// Deletes the plain files of a folder: false at the first that stays.
-bool DeletePlainFiles(const std::string& folder) {
-    for (const std::string& name : ListPlainFiles(folder.c_str(), "*"))
-        if (!StoreRemove(Join(folder, name).c_str())) return false;
-    return true;
+// Deletes the plain files of the folders below the log's root, all in one
+// call (one sync of the change's journal before the first goes): false at
+// the first that stays.
+template <typename Folders>
+bool DeletePlainFiles(const Folders& folders) {
+    std::vector<std::string> paths;
+    for (const auto& folder : folders) {
+        const std::string live = Join(kLogRoot, folder);
+        for (const std::string& name : ListPlainFiles(live.c_str(), "*")) paths.push_back(Join(live, name));
+    }
+    return StoreRemoveFiles(paths) != 0;
 }
 
 void AppendDebugLine(const char* root, const char* dateText, const std::string& folder) {
@@ -64,11 +70,10 @@ void AppendDebugLine(const char* root, const char* dateText, const std::string& 
 
 // The steps of the restore; 1, or the code of the step that failed.
 int RebuildFromBackup(const std::string& backup) {
-    for (const char* folder : kObjectClassFolders)
-        if (!DeletePlainFiles(Join(kLogRoot, folder))) return -104;
-    if (!DeletePlainFiles(Join(kLogRoot, kMiscFolder))) return -104;
-    for (const char* folder : kFacetFolders)
-        if (!DeletePlainFiles(Join(kLogRoot, folder))) return -105;
+    std::vector<std::string> entryFolders(std::begin(kObjectClassFolders), std::end(kObjectClassFolders));
+    entryFolders.push_back(kMiscFolder);
+    if (!DeletePlainFiles(entryFolders)) return -104;
+    if (!DeletePlainFiles(kFacetFolders)) return -105;
 
     // Every backed-up entry, added again class by class in folder order. The
     // mask of a record chooses its class, whatever folder it came from, so

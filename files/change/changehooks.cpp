@@ -200,13 +200,32 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
     MemoScope memo;
     BeginCall();
     Layer().openFindsNameFree = false;
+    Layer().openName = {};
     std::string relative, key;
     if (!mode) return 1;
     if (!Tracks(path, &relative, &key)) return Untracked(path);
     const bool empties = mode[0] == 'w';
-    const bool own = IsTemporary(key);
+    // What the outermost level keeps of the file already (looked up once):
+    // whether it is the layer's own temporary file, and that its name was
+    // looked at when it was kept.
+    const Tracked* kept = nullptr;
+    if (!Layer().levels.empty())
+        if (const auto it = Layer().levels[0].files.find(key); it != Layer().levels[0].files.end()) kept = &it->second;
+    const bool own = kept && kept->temporary;
+    // The name as the open looks for it (under any letter case), once the
+    // step is done: what the batch's memo holds of it.
+    const bool answers = !asSpelled && !own && BatchEpoch() != 0;
+    auto answer = [&] {
+        if (!answers) return 1;
+        ChangeLayer::OpenName& name = Layer().openName;
+        const HostName* host = nullptr;
+        name.named = NameExists(relative, false, &host) ? 1 : 0;
+        if (name.named == 1 && host && host->found) name.host = host->host;
+        name.valid = true;
+        return 1;
+    };
     asSpelled = asSpelled || own;
-    if (RefusedName("opening", path, relative, key, asSpelled)) return 0;
+    if (!kept && RefusedName("opening", path, relative, key, asSpelled)) return 0;
     const bool creates = (mode[0] == 'w' || mode[0] == 'a') && !NameExists(relative, asSpelled);
     if (creates) ForgetHostNamesBefore(relative, key, asSpelled);
     Layer().openFindsNameFree = creates && !own;
@@ -218,8 +237,8 @@ int StoreChangeBeforeOpen(const char* path, const char* mode, bool asSpelled) {
             return true;
         }))
         return 0;
-    if (!empties && !creates) return 1;
-    return Protect() ? 1 : 0;
+    if ((empties || creates) && !Protect()) return 0;
+    return answer();
 }
 
 namespace change_internal {

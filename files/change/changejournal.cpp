@@ -450,7 +450,7 @@ bool WriteJournal(bool durable) {
 // temporary file is no exception: a power loss may keep its name without
 // any sync of its folder.
 bool Protect() {
-    if (Layer().levels.empty() || Layer().capturing == 0) return true;
+    if (Layer().levels.empty() || Layer().capturing == 0 || Layer().protectLater) return true;
     Journal& journal = Layer().journal;
     if (journal.Failed()) return false;
     if (!KeepJournalTimeAhead(journal.stream.get(), &journal.touchedAt)) {

@@ -436,8 +436,9 @@ void AfterNameChange(const char* path) {
 
 // Whether a file, folder or link of that name is there (outside a batch,
 // as the platform finds the name, or as spelled for asSpelled).
-bool NameExists(const std::string& relative, bool asSpelled) {
+bool NameExists(const std::string& relative, bool asSpelled, const HostName** found) {
     HostName* name = HostNameOf(relative, asSpelled);
+    if (found) *found = name;
     if (!name)
         return asSpelled ? StoreOwnFileExists(relative.c_str()) != 0 : PlatformNameExists(relative.c_str(), false);
     if (name->named < 0) {

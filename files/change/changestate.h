@@ -439,6 +439,20 @@ struct ChangeLayer {
     // so that its rollback removes what the open makes there: a file someone
     // else makes there first is refused (DiskOpen::foundFree).
     bool openFindsNameFree = false;
+    // What the step of the open under way found of its name inside a batch
+    // (StoreChangeBeforeOpen), for the open that follows it: whether the
+    // name is there and the host path it is there under, so that the open
+    // does not look the name up again.
+    struct OpenName {
+        bool valid = false;
+        int named = -1;
+        std::string host;
+    } openName;
+    // While the steps of many removals are kept one after another before
+    // any of them runs (RemoveAllThrough): the journal is written and synced
+    // once for all of them, after the last step and before the first
+    // removal, not once a step.
+    bool protectLater = false;
 
     // What the last recovery found.
     struct Recovery {
@@ -553,6 +567,9 @@ int TruncateThrough(FILE* file, const StreamRecord* tracked, int64_t length);
 // StoreTruncate without the held writes: cuts, and leaves the stream there.
 int CutThrough(FILE* file, int64_t length);
 int RemoveThrough(const char* path);
+// Removes the files in order (1, or 0 at the first that stays): the step of
+// every one first, then one sync of the journal, then the removals.
+int RemoveAllThrough(const std::vector<std::string>& paths);
 // toAsSpelled: the new name is the caller's own, taken as spelled.
 int RenameThrough(const char* from, const char* to, bool toAsSpelled = false);
 
@@ -610,7 +627,9 @@ void NoteCallNames(const std::vector<CallName>& call);
 FileStamp StampOf(const std::string& hostFolder);
 void ForgetHostNamesBefore(const std::string& relative, const std::string& key, bool asSpelled, bool first = true);
 void CallNameThere(const std::string& relative, const std::string& host);
-bool NameExists(const std::string& relative, bool asSpelled);
+// Whether the name is there; *found, when given, is what the batch knows of
+// it (null outside a batch).
+bool NameExists(const std::string& relative, bool asSpelled, const HostName** found = nullptr);
 PathState StateOf(const std::string& relative, bool asSpelled = false);
 void NoteOpenFailure(const std::string& relative);
 bool ReadRange(const std::string& relative, int64_t offset, int64_t size, std::string* out);

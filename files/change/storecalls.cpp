@@ -101,6 +101,8 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     }
     const bool asSpelled = open == PlatformCreateAsSpelled;
     if (tracked && !StoreChangeBeforeOpen(path, mode, asSpelled)) return {};
+    // What the step found of the name, in a batch.
+    const ChangeLayer::OpenName found = tracked ? std::exchange(Layer().openName, {}) : ChangeLayer::OpenName{};
     std::string knownHost;
     int named = -1;
     const bool known = tracked && StoreChangeCallHost(path, asSpelled, &knownHost, &named);
@@ -110,9 +112,10 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     request.own = own;
     // Only a 'w' or 'a' open can make the file (an "r+" one of a file that
     // is not there fails): only then is its name looked for.
-    request.creates = (mode[0] == 'w' || mode[0] == 'a') &&
-                      (known && named >= 0 ? named : (asSpelled ? StoreOwnFileExists(path) : StoreFileExists(path))) ==
-                          0;
+    request.creates = (mode[0] == 'w' || mode[0] == 'a') && (known && named >= 0 ? named
+                                                             : asSpelled         ? StoreOwnFileExists(path)
+                                                             : found.valid       ? found.named
+                                                                                 : StoreFileExists(path)) == 0;
     // A name the change's step found free is one its rollback removes: a
     // file that someone else makes there before the open is not taken over.
     request.foundFree = request.creates && tracked && !own && std::exchange(Layer().openFindsNameFree, false);
@@ -120,8 +123,9 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
     // The memo's look at the name also gives its host path.
-    std::string namedHost;
-    request.absent = mode[0] == 'r' && tracked && !known && StoreChangeNameKnown(path, &namedHost) == 0;
+    std::string namedHost = found.host;
+    request.absent = mode[0] == 'r' && tracked && !known &&
+                     (found.valid ? found.named : StoreChangeNameKnown(path, &namedHost)) == 0;
     if (known)
         request.host = knownHost;
     else if (!request.absent)
@@ -167,6 +171,25 @@ int RemoveThrough(const char* path) {
     const int removed = DiskRemove(path);
     AfterNameChange(path);
     return removed;
+}
+
+int RemoveAllThrough(const std::vector<std::string>& paths) {
+    // The steps of all the files first, none of them on the disk yet: no
+    // file goes before the one sync of the journal below.
+    {
+        Layer().protectLater = true;
+        bool kept = true;
+        for (std::size_t i = 0; kept && i < paths.size(); ++i) kept = StoreChangeBeforeRemove(paths[i].c_str()) != 0;
+        Layer().protectLater = false;
+        if (!kept) return 0;
+    }
+    if (!Protect()) return 0;
+    for (const std::string& path : paths) {
+        const int removed = DiskRemove(path.c_str());
+        AfterNameChange(path.c_str());
+        if (!removed) return 0;
+    }
+    return 1;
 }
 
 int RenameThrough(const char* from, const char* to, bool toAsSpelled) {

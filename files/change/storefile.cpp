@@ -87,6 +87,12 @@ int StoreRemove(const char* path) {
     return RemoveThrough(path);
 }
 
+int StoreRemoveFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (!WriteHeldOf(path.c_str())) return 0;
+    return RemoveAllThrough(paths);
+}
+
 int StoreRename(const char* from, const char* to) {
     if (!from || !to) return 0;
     return RenameFile(from, to);

@@ -46,6 +46,12 @@ StoreStream StoreOpen(const char* path, const char* mode);
 StoreStream StoreOpenAsSpelled(const char* path, const char* mode);
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);
+// Removes the files named, in order (1, or 0 at the first that stays):
+// write-side calls, as StoreRemove's. Inside a change what every one of them
+// holds is kept first and reaches the disk in one sync of the journal before
+// the first of them goes: a folder that loses many files costs one sync, not
+// one a file (the commit syncs the folders once).
+int StoreRemoveFiles(const std::vector<std::string>& paths);
 // Renames a file or folder (1 or 0): a write-side call. An existing file of
 // the new name is replaced in one step. Inside a change the commit syncs the
 // folders of both names.

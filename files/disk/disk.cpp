@@ -63,30 +63,35 @@ std::string LinkText(int folder, const std::string& name) {
 int OpenWriteFolder(const std::string& folderHost, bool (*followsLink)(const char*, const char*),
                     std::string* linkRefused, bool* cached) {
     *cached = false;
-    std::vector<std::string> parts;
-    if (!PathPartsInside(folderHost, &parts)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The parts joined: the key of the batch's folders, and the walk's words.
     std::string key;
-    for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
-    if (g_folderCache.on && !parts.empty()) {
+    if (!PathPartsInside(folderHost, &key)) return open(folderHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_folderCache.on && !key.empty()) {
         if (const auto it = g_folderCache.folders.find(key); it != g_folderCache.folders.end()) {
             *cached = true;
             return it->second;
         }
     }
     int at = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0 || parts.empty()) return at;
-    std::string walked;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0 || key.empty()) return at;
+    // Each part in turn, ended in place in a copy of the key.
+    std::string words = key;
+    for (std::size_t first = 0; first < words.size();) {
+        std::size_t end = words.find('/', first);
+        if (end == std::string::npos) end = words.size();
+        if (end < words.size()) words[end] = '\0';
+        const char* part = words.c_str() + first;
+        int next = openat(at, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
             const int error = errno;
             struct stat st;
-            const bool link = fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            if (link && i == 0 && followsLink && followsLink(part.c_str(), LinkText(at, part).c_str())) {
-                next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool link = fstatat(at, part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (link && first == 0 && followsLink && followsLink(part, LinkText(at, part).c_str())) {
+                next = openat(at, part, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             } else if (link) {
-                *linkRefused = walked + part + " " + (i == 0 ? kStoreRefusedChangedLink : kStoreRefusedFolderLink);
+                // The folders walked through, then the link's own name.
+                *linkRefused = key.substr(0, end) + " " +
+                               (first == 0 ? kStoreRefusedChangedLink : kStoreRefusedFolderLink);
                 errno = ELOOP;
             } else {
                 errno = error;
@@ -99,11 +104,11 @@ int OpenWriteFolder(const std::string& folderHost, bool (*followsLink)(const cha
             return -1;
         }
         at = next;
-        walked += part + "/";
+        first = end + 1;
     }
     if (g_folderCache.on) {
         if (g_folderCache.folders.size() >= kCachedFoldersMax) g_folderCache.Clear();
-        g_folderCache.folders.emplace(key, at);
+        g_folderCache.folders.emplace(std::move(key), at);
         *cached = true;
     }
     return at;
@@ -228,10 +233,11 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
 // layer's write streams are binary (CRLF is turned into LF only where text
 // is read).
 FILE* StreamOn(int fd, const char* mode) {
-    std::string fdMode;
-    for (const char* m = mode; *m; ++m)
-        if (*m != 't') fdMode += *m;
-    FILE* file = fdopen(fd, fdMode.c_str());
+    // The mode without its 't' (a stdio mode letter the host does not know).
+    char fdMode[8] = {};
+    for (std::size_t i = 0; *mode && i + 1 < sizeof fdMode; ++mode)
+        if (*mode != 't') fdMode[i++] = *mode;
+    FILE* file = fdopen(fd, fdMode);
     if (!file) {
         const int error = errno;
         close(fd);

@@ -35,15 +35,23 @@ std::string JoinedPathParts(const std::string& path) {
     return joined;
 }
 
-bool PathPartsInside(const std::string& path, std::vector<std::string>* parts) {
+bool PathPartsInside(const std::string& path, std::string* parts) {
+    parts->clear();
     if (path.empty() || path[0] == '/') return false;
-    for (std::string& part : PathParts(path)) {
-        if (part != "..") {
-            parts->push_back(std::move(part));
-            continue;
+    bool inside = true;
+    EachPart(path, [&](std::size_t at, std::size_t size) {
+        if (!inside) return;
+        if (size != 2 || path.compare(at, 2, "..") != 0) {
+            if (!parts->empty()) *parts += '/';
+            parts->append(path, at, size);
+            return;
         }
-        if (parts->empty()) return false;
-        parts->pop_back();
-    }
-    return true;
+        if (parts->empty()) {
+            inside = false;
+            return;
+        }
+        const std::size_t slash = parts->find_last_of('/');
+        parts->resize(slash == std::string::npos ? 0 : slash);
+    });
+    return inside;
 }

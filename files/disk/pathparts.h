@@ -13,6 +13,7 @@ std::vector<std::string> PathParts(const std::string& path);
 // "user/lists".
 std::string JoinedPathParts(const std::string& path);
 // The parts of a relative path inside the working folder, each ".." taking
-// back the part before it (as the platform resolves the words): false for an
-// absolute path and for one that climbs out of the working folder.
-bool PathPartsInside(const std::string& path, std::vector<std::string>* parts);
+// back the part before it (as the platform resolves the words), joined with
+// '/' ("" for none): false for an absolute path and for one that climbs out
+// of the working folder. The path is split once, into the one string.
+bool PathPartsInside(const std::string& path, std::string* parts);

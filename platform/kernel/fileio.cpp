@@ -299,7 +299,9 @@ bool HostPathOf(const char* path, bool lastAsSpelled, std::string* out, bool res
 // a file as they always did): the open does not wait (O_NONBLOCK), so that
 // a FIFO or a device at the name cannot hold the program, and what it
 // opened is then looked at. A FIFO, a device or a socket is refused with
-// kPlatformNotPlainFile; the descriptor of a file waits again on its reads.
+// kPlatformNotPlainFile. O_NONBLOCK stays set: reads and writes of a plain
+// file (or a folder) never wait on it, so clearing it would cost two calls
+// an open for nothing.
 // The descriptor (closed on exec), or -1 (errno set).
 int OpenPlainFile(const char* host, int access) {
     int fd = -1;
@@ -313,8 +315,6 @@ int OpenPlainFile(const char* host, int access) {
         error = errno;
     else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         error = kPlatformNotPlainFile;
-    else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        error = errno;
     if (error == 0) return fd;
     close(fd);
     errno = error;

@@ -40,10 +40,11 @@ TEST(PathParts, SplitsAndResolvesTheWordsOfAPath) {
         std::string joined;
         for (const std::string& part : c.parts) joined += (joined.empty() ? "" : "/") + part;
         EXPECT_EQ(JoinedPathParts(c.path), joined);
-        std::vector<std::string> resolved;
+        std::string resolved, expected;
+        for (const std::string& part : c.resolved) expected += (expected.empty() ? "" : "/") + part;
         EXPECT_EQ(PathPartsInside(c.path, &resolved), c.inside);
         if (c.inside) {
-            EXPECT_EQ(resolved, c.resolved);
+            EXPECT_EQ(resolved, expected);
         }
     }
 }

@@ -205,6 +205,42 @@ TEST_F(StoreChangeTest, OneSyncOfTheJournalWhenTheFilesAreOpenedFirst) {
     EXPECT_FALSE(fs::exists(kStoreJournalPath));
 }
 
+TEST_F(StoreChangeTest, FilesRemovedTogetherShareOneSyncOfTheJournal) {
+    // A folder that loses many files: what each held is in the journal,
+    // synced once, before the first goes; the commit syncs the folder once.
+    fs::create_directories("user/many");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        paths.push_back("user/many/" + std::to_string(i) + ".bin");
+        WriteFileBytes(paths.back(), Pattern(100 + i * 500, static_cast<char>('a' + i)));
+    }
+    const std::string before = Tree();
+    {
+        StoreFaultReset();
+        StoreChange change;
+        ASSERT_EQ(StoreRemoveFiles(paths), 1);
+        EXPECT_EQ(StoreFaultSyncs(), 2);  // the journal and the working folder, for its name
+        for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << path;
+        ASSERT_EQ(change.Rollback(), 1);
+    }
+    EXPECT_EQ(Tree(), before);
+    StoreFaultReset();
+    StoreChange change;
+    ASSERT_EQ(StoreRemoveFiles(paths), 1);
+    ASSERT_EQ(change.Commit(), 1);
+    // The folder that lost them, and the working folder after the journal's
+    // removal.
+    EXPECT_EQ(StoreFaultSyncs(), 2 + 1 + 1);
+    for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << path;
+    // A name that is not there stops the call there: the files before it
+    // are gone, the rest stay.
+    WriteFileBytes("user/many/a.bin", "a");
+    WriteFileBytes("user/many/c.bin", "c");
+    EXPECT_EQ(StoreRemoveFiles({"user/many/a.bin", "user/many/b.bin", "user/many/c.bin"}), 0);
+    EXPECT_FALSE(fs::exists("user/many/a.bin"));
+    EXPECT_TRUE(fs::exists("user/many/c.bin"));
+}
+
 TEST_F(StoreChangeTest, KeptPartsAreAllTheJournalHolds) {
     // A file of 60,000 bytes would be kept whole at its first touch; with
     // only its part to change named first, the journal holds that part.

@@ -171,8 +171,8 @@ TEST_F(FileIo, AReadDescriptorFindsTheFileAsTheStreamDoes) {
 
 // Every open that reads a file as it is refuses a FIFO or a device at once,
 // whatever its spelling or path form, with the error that says so; a file
-// opens as always, and waits on its reads again; a folder opens as the
-// host's stdio opens one.
+// opens as always (the O_NONBLOCK of its open stays: no read of a plain file
+// waits on it); a folder opens as the host's stdio opens one.
 TEST_F(FileIo, AReadOpenRefusesAFifoOrADeviceWithoutWaitingAtIt) {
     PlantedFifo fifo("pipe.bin");
     ASSERT_TRUE(fifo.Planted());
@@ -184,18 +184,15 @@ TEST_F(FileIo, AReadOpenRefusesAFifoOrADeviceWithoutWaitingAtIt) {
         return [mode, translated](const char* path) {
             FILE* f = translated ? PlatformFopenHost(path, mode) : PlatformFopen(path, mode);
             if (!f) return -1;
-            // (A text stream has no descriptor of its own to look at.)
-            const int blocking = fileno(f) < 0 || (fcntl(fileno(f), F_GETFL) & O_NONBLOCK) == 0;
             std::fclose(f);
-            return blocking;
+            return 1;
         };
     };
     const Open descriptor = [](const char* path) {
         const int fd = PlatformOpenForReading(path);
         if (fd < 0) return -1;
-        const int blocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
         close(fd);
-        return blocking;
+        return 1;
     };
     const std::pair<const char*, Open> opens[] = {
         {"rb", stream("rb")},       {"r", stream("r")}, {"r+b", stream("r+b")}, {"host rb", stream("rb", true)},
