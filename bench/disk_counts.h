@@ -132,11 +132,11 @@ inline const DiskCalls kCountingDisk = {
             Call();
             return Below().removeFolderAt(folder, name, path);
         },
-    .placeOwnFile =
+    .placeSyncedFile =
         [](int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
            const char* relative) {
             Counted().syncs += 2;
-            return Below().placeOwnFile(folder, name, tempName, bytes, size, relative);
+            return Below().placeSyncedFile(folder, name, tempName, bytes, size, relative);
         },
 };
 

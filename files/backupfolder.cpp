@@ -57,7 +57,7 @@ int RunRestoreChange(const std::function<int()>& steps, int done, int unsaved, i
         // The batch went back whole, unless that failed too: then its
         // journal is still there, for the next start.
         if (result == done) result = unsaved;
-        back = StoreOwnFileExists(kStoreJournalPath) == 0;
+        back = StoreFileExistsAsSpelled(kStoreJournalPath) == 0;
     }
     return back ? result : notBack;
 }

@@ -730,7 +730,7 @@ int64_t AddLogEntry(LogEntryRecord* rec, const char* description) {
     std::size_t keyAt = 0;
     while (keyAt < plan.keys.size() && static_cast<int32_t>(plan.keys[keyAt]) < static_cast<int32_t>(key)) ++keyAt;
     const int64_t movedFrom = static_cast<int64_t>(sizeof(LogPidHead) + 4 * keyAt);
-    StoreChangeKeepOwn(recordPath.c_str());
+    StoreChangeKeepAsSpelled(recordPath.c_str());
     const int64_t moved = newKey ? std::max<int64_t>(0, static_cast<int64_t>(plan.pidBefore.size()) - movedFrom) : 0;
     if (!StoreChangeKeepParts(plan.pidPath.c_str(), {{0, sizeof(LogPidHead)}, {movedFrom, moved}}, nullptr) ||
         !StoreChangeKeepPart(pixPath.c_str(), 0, sizeof(uint32_t)))

@@ -1,7 +1,7 @@
 // The writes a batch holds in memory (see "Held writes" in storechange.h):
 // which are held, their changes with the change level of each, whether a
 // level's write of them can still be taken back, and their write through
-// the layer's calls (storecalls.h: journalled as a store's write is). The
+// the layer's calls (changecalls.h: journalled as a store's write is). The
 // state is the layer's own (Layer().held).
 #include <algorithm>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/change/changecalls.h"
 #include "files/change/changestate.h"
-#include "files/change/storecalls.h"
 #include "files/change/storechange.h"
 #include "platform/kernel/fileio.h"
 

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "files/change/changestreams.h"
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/change/storechange.h"
-#include "files/change/storestream.h"
 #include "platform/kernel/fileio.h"
 
 using namespace change_internal;
@@ -348,18 +348,18 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
     // The folder's identifier is on the disk before the journal names it.
     journal.head = StoreJournalHeadHere();
     if (journal.head.folder.Empty()) return nullptr;
-    StoreStream file = OwnOpen(kStoreJournalTempPath, "w+b");
+    StoreStream file = DirectOpen(kStoreJournalTempPath, "w+b");
     journal.changedLookedAt = CoarseNow();
     journal.changed = LastChangeOf(file.get());
     const std::string bytes = EncodeHead(journal.head) +
                               EncodeSteps(journal.head, steps, from, static_cast<int64_t>(kHeadSize), journal.changed);
     *size = static_cast<int64_t>(bytes.size());
     Layer().namingFollows = true;
-    const bool synced = file && OwnWrite(file.get(), bytes.data(), bytes.size()) && OwnSync(file.get());
+    const bool synced = file && DirectWrite(file.get(), bytes.data(), bytes.size()) && DirectSync(file.get());
     Layer().namingFollows = false;
     // Named only over its synced first blocks: a journal's name is never
     // there before its bytes are.
-    if (synced && OwnRename(kStoreJournalTempPath, kStoreJournalPath)) return file;
+    if (synced && DirectRename(kStoreJournalTempPath, kStoreJournalPath)) return file;
     if (file) StoreClose(file);
     return {};
 }
@@ -371,13 +371,13 @@ StoreStream CreateJournal(const std::vector<StoreJournalStep>& steps, std::size_
 bool AppendJournal(const std::string& blocks) {
     Journal& journal = Layer().journal;
     const bool here = std::exchange(journal.atEnd, false);
-    if (here ? OwnWrite(journal.stream.get(), blocks.data(), blocks.size())
-             : OwnWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) {
+    if (here ? DirectWrite(journal.stream.get(), blocks.data(), blocks.size())
+             : DirectWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size())) {
         journal.atEnd = true;
         return true;
     }
-    journal.atEnd = OwnCut(journal.stream.get(), journal.size) &&
-                    OwnWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
+    journal.atEnd = DirectCut(journal.stream.get(), journal.size) &&
+                    DirectWriteAt(journal.stream.get(), journal.size, blocks.data(), blocks.size());
     return journal.atEnd;
 }
 
@@ -388,7 +388,7 @@ bool WriteJournal(bool durable) {
     Journal& journal = Layer().journal;
     if (Layer().levels.empty() || journal.Failed()) return !journal.Failed();
     Level& level = Layer().levels[0];
-    Own own;
+    Direct direct;
     auto fail = [] {
         JournalFailed();
         return false;
@@ -423,7 +423,7 @@ bool WriteJournal(bool durable) {
     if (!durable || !journal.stream) return true;
     if (!journal.BlocksOnDisk()) {
         Layer().namingFollows = !journal.NameOnDisk();
-        const bool synced = OwnSync(journal.stream.get()) || OwnSync(journal.stream.get());
+        const bool synced = DirectSync(journal.stream.get()) || DirectSync(journal.stream.get());
         Layer().namingFollows = false;
         if (!synced) return fail();
         JournalBlocksSynced();
@@ -486,13 +486,13 @@ bool RemoveJournal() {
     Journal& journal = Layer().journal;
     assert((!journal.stream || journal.state == JournalState::kSettled) &&
            "a journal goes only once what it protects is synced");
-    Own own;
+    Direct direct;
     bool ok = true;
     if (journal.stream) {
         StoreClose(journal.stream);
     }
-    if (StoreOwnFileExists(kStoreJournalPath)) {
-        ok = OwnRemove(kStoreJournalPath) == 1 || OwnRemove(kStoreJournalPath) == 1;
+    if (StoreFileExistsAsSpelled(kStoreJournalPath)) {
+        ok = DirectRemove(kStoreJournalPath) == 1 || DirectRemove(kStoreJournalPath) == 1;
         if (ok) {
             Layer().removalPending = true;
             Layer().removalWarned = false;
@@ -502,7 +502,7 @@ bool RemoveJournal() {
     // left there; anything else there is no file the layer made.
     struct stat temporary;
     if (DiskLookHost(kStoreJournalTempPath, &temporary) == 0 && S_ISREG(temporary.st_mode))
-        OwnRemove(kStoreJournalTempPath);
+        DirectRemove(kStoreJournalTempPath);
     journal = Journal{};
     Layer().madeFolders.clear();
     if (!ok) journal.left = Journal::kStale;
@@ -516,17 +516,17 @@ void (*g_programLogEcho)(const char* line) = nullptr;
 
 bool AppendProgramLog(const std::string& line, bool keep, bool durable) {
     if (g_programLogEcho && !line.empty()) g_programLogEcho(line.c_str());
-    Own own;
-    const bool existed = durable && StoreOwnFileExists(kStoreProgramLogPath);
-    StoreStream log = OwnOpen(kStoreProgramLogPath, "a");
+    Direct direct;
+    const bool existed = durable && StoreFileExistsAsSpelled(kStoreProgramLogPath);
+    StoreStream log = DirectOpen(kStoreProgramLogPath, "a");
     if (!log) {
         if (keep && Layer().unsaid.size() + line.size() <= kUnsaidLimit) Layer().unsaid += line;
         return false;
     }
     const std::string text = std::exchange(Layer().unsaid, {}) + line;
-    bool ok = OwnWrite(log.get(), text.data(), text.size()) == 1;
+    bool ok = DirectWrite(log.get(), text.data(), text.size()) == 1;
     // On the disk: its bytes, and the log's name when it was made now.
-    if (durable) ok = ok && OwnSync(log.get()) == 1 && (existed || SyncWorkingFolder());
+    if (durable) ok = ok && DirectSync(log.get()) == 1 && (existed || SyncWorkingFolder());
     return StoreClose(log) == 1 && ok;
 }
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/change/changecalls.h"
 #include "files/change/changestate.h"
-#include "files/change/storecalls.h"
 #include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 
@@ -50,11 +50,11 @@ int RollbackLevel() {
     }
     // The outermost level: what went back reaches the disk before the
     // journal goes; a failure keeps the journal for the next try.
-    Own own;
+    Direct direct;
     if (ok && !SyncRestored(restored)) ok = false;
     if (!ok) {
         if (Layer().journal.stream) StoreClose(Layer().journal.stream);
-        const bool exists = StoreOwnFileExists(kStoreJournalPath) != 0;
+        const bool exists = StoreFileExistsAsSpelled(kStoreJournalPath) != 0;
         Layer().journal = Journal{};
         Layer().madeFolders.clear();
         if (exists) Layer().journal.left = Journal::kNeedsRecovery;
@@ -116,7 +116,7 @@ int RollbackShare() {
 // tried twice (true when it worked or nothing was pending).
 bool RemovalDurable() {
     if (!Layer().removalPending) return true;
-    Own own;
+    Direct direct;
     Layer().removalPending = false;
     if (SyncWorkingFolder() || SyncWorkingFolder()) return true;
     Layer().removalPending = true;
@@ -140,7 +140,7 @@ int CommitOutermost() {
         assert((!ok || !Layer().journal.stream || !Layer().removalPending) &&
                "an earlier journal's removal is durable before a later change is synced");
         if (workingFolderNow) level.namedFolders.erase(".");
-        Own own;
+        Direct direct;
         // Every changed file synced, each checked; their write-back is
         // started together first, so that the disk does not write them one
         // sync after another.
@@ -168,7 +168,7 @@ int CommitOutermost() {
         assert(Layer().journal.state == JournalState::kDurable && "a commit syncs its journal before its files");
         Layer().journal.Enter(JournalState::kSettled);
     }
-    if (!ok || (Layer().journal.stream && !RemoveJournal() && StoreOwnFileExists(kStoreJournalPath))) {
+    if (!ok || (Layer().journal.stream && !RemoveJournal() && StoreFileExistsAsSpelled(kStoreJournalPath))) {
         RollbackLevel();
         return 0;
     }
@@ -215,7 +215,7 @@ bool KeptJournalThere() {
 // ---- Changes ----
 
 void StoreChangeCheckFolder() {
-    if (Layer().own || !Layer().levels.empty()) return;
+    if (Layer().direct || !Layer().levels.empty()) return;
     char cwd[4096];
     if (!DiskWorkingFolder(cwd, sizeof cwd) || Layer().checkedFolder == cwd) return;
     Layer().checkedFolder = cwd;
@@ -226,7 +226,8 @@ void StoreChangeCheckFolder() {
     Layer().recovery.keptJournal = FindKeptJournal();
     // Only the journal: the temporary files are swept at the start
     // (StoreRecover), when none of this run can be in the making.
-    if (StoreOwnFileExists(kStoreJournalPath) || StoreOwnFileExists(kStoreJournalTempPath)) RollBackLeftJournal();
+    if (StoreFileExistsAsSpelled(kStoreJournalPath) || StoreFileExistsAsSpelled(kStoreJournalTempPath))
+        RollBackLeftJournal();
 }
 
 bool StoreChangeRemovalPending() { return Layer().removalPending; }
@@ -277,13 +278,13 @@ bool ReadyForOutermost() {
         return false;
     }
     if (Layer().journal.left == Journal::kStale) {
-        Own own;
-        if (StoreOwnFileExists(kStoreJournalPath) && !OwnRemove(kStoreJournalPath)) return false;
+        Direct direct;
+        if (StoreFileExistsAsSpelled(kStoreJournalPath) && !DirectRemove(kStoreJournalPath)) return false;
         Layer().journal = Journal{};
-    } else if (Layer().journal.left == Journal::kNeedsRecovery || StoreOwnFileExists(kStoreJournalPath)) {
+    } else if (Layer().journal.left == Journal::kNeedsRecovery || StoreFileExistsAsSpelled(kStoreJournalPath)) {
         RollBackLeftJournal();
     }
-    const bool ready = Layer().journal.left == Journal::kNone && !StoreOwnFileExists(kStoreJournalPath);
+    const bool ready = Layer().journal.left == Journal::kNone && !StoreFileExistsAsSpelled(kStoreJournalPath);
     if (!ready)
         Layer().beginProblem = std::string("the journal ") + kStoreJournalPath +
                                " of an interrupted change is still there";
@@ -318,7 +319,7 @@ std::string StoreChangeAtProgramEnd() {
 }
 
 int StoreChangeBegin() {
-    if (Layer().own) return 0;
+    if (Layer().direct) return 0;
     ReleaseWhenIdle release;
     if (Layer().levels.empty() && !ReadyForOutermost()) return 0;
     if (Layer().levels.size() > 1 && Untouched(Layer().levels.back())) {
@@ -374,7 +375,7 @@ int StoreChangeRollback() {
 int StoreChangeDepth() { return LevelDepth(); }
 
 int StoreChangeBeginBatch() {
-    if (!Layer().levels.empty() || Layer().own) return 0;
+    if (!Layer().levels.empty() || Layer().direct) return 0;
     ReleaseWhenIdle release;
     if (!ReadyForOutermost()) return 0;
     Level batch;

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/change/changestreams.h"
 #include "files/change/storechange.h"
-#include "files/change/storestream.h"
 #include "files/disk/pathparts.h"
 #include "platform/kernel/fileio.h"
 
@@ -122,7 +122,7 @@ Place PlaceClimbing(const std::string& path, std::string* out) {
             if (DiskLookHost(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
                 const bool isLink = DiskLookHost(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
                 Layer().unnamable = "\"..\" after " + host + (isLink ? ", a link," : ", no folder,") +
-                              " leads elsewhere than the path's words say";
+                                    " leads elsewhere than the path's words say";
                 return Place::kUnnamable;
             }
         }
@@ -440,7 +440,8 @@ bool NameExists(const std::string& relative, bool asSpelled, const HostName** fo
     HostName* name = HostNameOf(relative, asSpelled);
     if (found) *found = name;
     if (!name)
-        return asSpelled ? StoreOwnFileExists(relative.c_str()) != 0 : PlatformNameExists(relative.c_str(), false);
+        return asSpelled ? StoreFileExistsAsSpelled(relative.c_str()) != 0
+                         : PlatformNameExists(relative.c_str(), false);
     if (name->named < 0) {
         struct stat st;
         name->named = name->found && DiskLookHost(name->host.c_str(), &st) == 0 ? 1 : 0;

@@ -28,13 +28,13 @@
 #include <utility>
 #include <vector>
 
+#include "files/change/changecalls.h"
 #include "files/change/changestate.h"
 #include "files/change/folderid.h"
 #include "files/change/journalformat.h"
 #include "files/change/recoveryapply.h"
 #include "files/change/recoverycheck.h"
 #include "files/change/recoverywalk.h"
-#include "files/change/storecalls.h"
 #include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 #include "platform/kernel/fileio.h"
@@ -345,15 +345,16 @@ int FinishRollBack(const LeftJournal& left, const Applied& applied) {
 // Rolls back a journal that a change of an earlier run (or a failed rollback
 // of this one) left: StoreRecover without the sweep of temporary files.
 int RollBackLeftJournal() {
-    if (!Layer().levels.empty() || Layer().own) return kStoreRecoveryFailed;
+    if (!Layer().levels.empty() || Layer().direct) return kStoreRecoveryFailed;
     ForgetLastRecovery();
-    if (!StoreOwnFileExists(kStoreJournalPath) && !StoreOwnFileExists(kStoreJournalTempPath)) return NoJournalLeft();
+    if (!StoreFileExistsAsSpelled(kStoreJournalPath) && !StoreFileExistsAsSpelled(kStoreJournalTempPath))
+        return NoJournalLeft();
     StoreFolderLock lock;
     if (!LockedForRecovery(&lock)) return kStoreRecoveryFailed;
-    Own own;
+    Direct direct;
     // A journal still being written when it stopped protected nothing yet.
-    if (StoreOwnFileExists(kStoreJournalTempPath)) RemoveThrough(kStoreJournalTempPath);
-    if (!StoreOwnFileExists(kStoreJournalPath)) return NoJournalLeft();
+    if (StoreFileExistsAsSpelled(kStoreJournalTempPath)) RemoveThrough(kStoreJournalTempPath);
+    if (!StoreFileExistsAsSpelled(kStoreJournalPath)) return NoJournalLeft();
     LeftJournal left;
     if (const std::string damaged = ReadLeftJournal(&left); !damaged.empty())
         return left.readError ? Unread(damaged) : KeepAside(damaged, true, false, {});
@@ -428,7 +429,7 @@ int IsStoreTemporaryName(const char* name) {
 namespace change_internal {
 
 int Recover() {
-    if (!Layer().levels.empty() || Layer().own) return kStoreRecoveryFailed;
+    if (!Layer().levels.empty() || Layer().direct) return kStoreRecoveryFailed;
     // The folder's lock first: nothing of another program's open change is
     // put back or swept. A folder whose lock file cannot be made (a
     // read-only one) is looked at, and its journal refused, but not swept.
@@ -456,7 +457,7 @@ int Recover() {
     // outside a change holds nothing any store reads.
     int removed = 0, kept = 0;
     {
-        Own own;
+        Direct direct;
         const std::set<std::string> folders = std::exchange(Layer().recovery.journalFolders, {});
         std::string refusal;
         FolderWalk walk({}, &refusal);

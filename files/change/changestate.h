@@ -3,17 +3,17 @@
 // from the top: the ends of the levels (changelevels.cpp), recovery
 // (changerecovery.cpp), the putting back of a level (changeundo.cpp) and
 // the held writes (changeheld.cpp), which write through the layer's calls
-// (files/change/storecalls.h); the steps those calls run (changehooks.cpp);
+// (files/change/changecalls.h); the steps those calls run (changesteps.cpp);
 // what each level keeps and the journal it writes (changejournal.cpp); the
-// layer's own calls on the disk (changeown.cpp); the names it looks at
+// layer's direct calls on the disk (changedirect.cpp); the names it looks at
 // (changenames.cpp); the journal's bytes are files/change/journalformat's.
 //
 // It is one object, ChangeLayer, reached through Layer(), which
 // StoreChangeForgetFolder resets; the open change's journal moves through
 // the named states of JournalState. Two states stand beside their code, as
 // neither is the layer's between its calls: the registry of the layer's open
-// streams (storestream.cpp), whose records live as long as their streams,
-// and the stream a call checked once (storecalls.cpp), saved and put back
+// streams (changestreams.cpp), whose records live as long as their streams,
+// and the stream a call checked once (changecalls.cpp), saved and put back
 // around that one call.
 //
 // What is on the disk before what (the first, third and fourth clauses are
@@ -58,8 +58,8 @@
 
 #include "files/change/changepaths.h"
 #include "files/change/changesteps.h"
+#include "files/change/changestreams.h"
 #include "files/change/storechange.h"
-#include "files/change/storestream.h"
 #include "files/change/streamrecords.h"
 #include "files/disk/disk.h"
 #include "files/disk/filestamp.h"
@@ -347,7 +347,7 @@ struct HeldWrites {
     std::vector<std::string> holderKeys;  // the paths their holders open now (StoreHolderAccess)
 };
 
-// What the steps (changehooks.cpp) keep of their last calls, to find again
+// What the steps (changesteps.cpp) keep of their last calls, to find again
 // without a look-up: caches, which a reset may drop at any time.
 // The relative path and key of a path the steps ran for lately: a store's
 // add names the same few files in every step. Only paths relative to the
@@ -424,7 +424,7 @@ struct ChangeLayer {
     // one.
     Journal journal;
     std::set<std::string> madeFolders;  // folders the open change made, their names not yet synced
-    int own = 0;                        // > 0 while the journal or recovery itself writes
+    int direct = 0;                     // > 0 while the journal or recovery itself writes
     // An earlier journal was removed and that removal is not on the disk yet.
     bool removalPending = false;
     // That removal is a commit's, and the program's log said it is not on
@@ -527,8 +527,8 @@ inline int LevelDepth() {
 // StoreChangeBatchEpoch.
 inline uint64_t BatchEpoch() { return !Layer().levels.empty() && Layer().levels[0].batch ? Layer().epoch : 0; }
 
-// storecalls.cpp: the layer's forms of the face's StoreOpen, StoreWriteAt,
-// StoreTruncate, StoreRemove and StoreRename (see storecalls.h), without
+// changecalls.cpp: the layer's forms of the face's StoreOpen, StoreWriteAt,
+// StoreTruncate, StoreRemove and StoreRename (see changecalls.h), without
 // the write of what the batch holds of the path before them (the face
 // writes that first; a caller here holds nothing then).
 
@@ -553,9 +553,9 @@ private:
 // Opens a store stream through the disk's open (open: DiskOpenStream, or
 // PlatformCreateAsSpelled for a name the caller makes as spelled): a
 // write-side call when the mode writes, unbuffered, and (tracked) kept by
-// an open change; own: the layer's own name, made anew. See StoreOpen.
+// an open change; remakesLeftover: the layer's own name, made anew. See StoreOpen.
 StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*),
-                        bool own = false);
+                        bool remakesLeftover = false);
 // A write of the whole buffer where the stream stands, and its flush;
 // tracked: TrackedStream(file), looked up by the caller; placed: where the
 // caller just put the stream (else -1, and the stream is asked).
@@ -639,24 +639,24 @@ bool FolderIsEmpty(const std::string& relative);
 // stamps the call gave the folders it changed as its own.
 void AfterNameChange(const char* path);
 
-// changeown.cpp: the layer's own calls on the disk, which no change keeps
+// changedirect.cpp: the layer's direct calls on the disk, which no change keeps
 // and which run no step. OpenOnDisk opens a file for writing as the request
 // says (its followsLink set here), forgets the names it made and records
 // the stream (*appeared: refused for a file someone else made, as
-// DiskOpened::appeared says); the Own* calls are those of the layer's own
+// DiskOpened::appeared says); the Direct* calls are those of the layer's own
 // files (the journal and the program's log: the opens "w+b", made anew as
 // spelled, and "a"), each with its failure noted by the disk; the syncs
 // make an earlier journal's removal durable first (StoreChangeBeforeDurable).
 FILE* OpenOnDisk(DiskOpen request, bool tracked, bool* appeared = nullptr);
-StoreStream OwnOpen(const char* path, const char* mode);
-int OwnWrite(FILE* file, const void* buffer, std::size_t size);
-int OwnWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
-int OwnCut(FILE* file, int64_t length);
-int OwnSync(FILE* file);
-int OwnSyncFolder(const char* path);
+StoreStream DirectOpen(const char* path, const char* mode);
+int DirectWrite(FILE* file, const void* buffer, std::size_t size);
+int DirectWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size);
+int DirectCut(FILE* file, int64_t length);
+int DirectSync(FILE* file);
+int DirectSyncFolder(const char* path);
 // The new name taken as spelled.
-int OwnRename(const char* from, const char* to);
-int OwnRemove(const char* path);
+int DirectRename(const char* from, const char* to);
+int DirectRemove(const char* path);
 // The names of the working folder are on the disk: the folder synced.
 bool SyncWorkingFolder();
 
@@ -710,7 +710,7 @@ void SayUnsaid();
 bool ApplySteps(const std::vector<StoreJournalStep>& steps, const std::set<std::string>* only, Restored* restored);
 bool SyncRestored(const Restored& restored);
 
-// changehooks.cpp: which paths a change keeps, and the names a call moves.
+// changesteps.cpp: which paths a change keeps, and the names a call moves.
 bool IsTemporary(const std::string& key);
 bool Tracks(const char* path, std::string* relative, std::string* key);
 int Untracked(const char* path);
@@ -767,9 +767,9 @@ struct MemoScope {
     MemoScope& operator=(const MemoScope&) = delete;
 };
 
-struct Own {
-    Own() { ++Layer().own; }
-    ~Own() { --Layer().own; }
+struct Direct {
+    Direct() { ++Layer().direct; }
+    ~Direct() { --Layer().direct; }
 };
 
 // Lets go of the change's hold on the folder lock once nothing of a change
@@ -777,11 +777,11 @@ struct Own {
 struct ReleaseWhenIdle {
     ~ReleaseWhenIdle() {
         ChangeLayer& layer = Layer();
-        if (layer.levels.empty() && !layer.own && layer.journal.left == Journal::kNone) layer.lock.Release();
+        if (layer.levels.empty() && !layer.direct && layer.journal.left == Journal::kNone) layer.lock.Release();
     }
 };
 
-inline bool Active() { return Layer().own == 0 && Layer().capturing > 0; }
+inline bool Active() { return Layer().direct == 0 && Layer().capturing > 0; }
 
 // The levels that keep, each with the call's file record.
 template <class Fn>

@@ -1,5 +1,5 @@
 // The steps of the change layer: what the layer's write-side calls
-// (storecalls.h, which the face the stores write through, storefile.h,
+// (changecalls.h, which the face the stores write through, storefile.h,
 // makes) run on a path of the working folder before each call on the disk
 // (after what a batch holds of the path is written), and the few the face
 // asks of the open change. Each step keeps what the call may change for

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/change/storecalls.h"
+#include "files/change/changecalls.h"
 #include "files/change/storechange.h"
 #include "platform/kernel/fileio.h"
 
@@ -16,7 +16,7 @@ using namespace change_internal;
 namespace change_internal {
 
 // Puts back what a level of this process changed, through the layer's calls
-// on program paths (storecalls.h: an outer level keeps what they change).
+// on program paths (changecalls.h: an outer level keeps what they change).
 class Restorer {
 public:
     explicit Restorer(Restored* restored) : restored_(restored) {}

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/change/changestreams.h"
 #include "files/change/storechange.h"
-#include "files/change/storestream.h"
 #include "files/disk/disk.h"
 #include "files/disk/folderlock.h"
 
@@ -102,8 +102,8 @@ StoreFolderId FreshId() {
 // working folder.
 bool WriteId(int folder, const StoreFolderId& id, const std::string& place, const std::string& relative) {
     const std::string bytes = Encode(id, place);
-    return DiskPlaceOwnFile(folder, kStoreFolderIdPath, kStoreFolderIdTempPath, bytes.data(), bytes.size(),
-                            relative.c_str()) != 0;
+    return DiskPlaceSyncedFile(folder, kStoreFolderIdPath, kStoreFolderIdTempPath, bytes.data(), bytes.size(),
+                               relative.c_str()) != 0;
 }
 
 // Notes why the identifier's file of the working folder cannot be used or
@@ -203,7 +203,7 @@ StoreFolderId FolderIdHere(bool make) {
     // copy found elsewhere keeps the identifier while its journal is there.
     StoreFolderLock lock;
     if (lock.Take() != kStoreFolderLockTaken) return {};
-    if (StoreOwnFileExists(kStoreJournalPath)) return found.id;
+    if (StoreFileExistsAsSpelled(kStoreJournalPath)) return found.id;
     const FolderIdFile again = ReadFolderIdFile(folder.fd);
     if (!again.id.Empty() && again.place == here) return again.id;
     if (again.id.Empty() && !again.replaceable) {

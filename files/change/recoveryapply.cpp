@@ -8,8 +8,8 @@
 #include <functional>
 #include <string_view>
 
+#include "files/change/changecalls.h"
 #include "files/change/journalformat.h"
-#include "files/change/storecalls.h"
 #include "files/disk/disk.h"
 #include "platform/kernel/fileio.h"
 

@@ -150,7 +150,7 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
 // record), what is there of that name now, the name taken as spelled (never
 // looked for under another letter case): normally that it was absent. The
 // routine makes it with StoreOpenAsSpelled. 1 (0 as StoreChangeKeep).
-int StoreChangeKeepOwn(const char* path);
+int StoreChangeKeepAsSpelled(const char* path);
 // A number that stays the same for as long as a batch is open and nothing in
 // it is rolled back: 0 without a batch; it changes when a batch begins or
 // ends and at every rollback and recovery. A store may keep what it read of

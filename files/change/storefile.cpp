@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "files/change/changecalls.h"
 #include "files/change/changestate.h"
-#include "files/change/storecalls.h"
+#include "files/change/changestreams.h"
 #include "files/change/storechange.h"
-#include "files/change/storestream.h"
 #include "files/disk/disk.h"
 #include "platform/kernel/fileio.h"
 
@@ -21,7 +21,7 @@ using namespace change_internal;
 
 // Every call of the face on a store file first writes what the batch holds
 // of it (WriteHeldOf: a failed write fails the call), then makes the
-// layer's call (storecalls.h), which runs the change layer's step and then
+// layer's call (changecalls.h), which runs the change layer's step and then
 // the disk's call.
 
 namespace {
@@ -43,13 +43,14 @@ int RenameFile(const char* from, const char* to, bool toAsSpelled = false) {
 
 // Opens a store stream: the working folder is looked at first (a journal a
 // crash left there is rolled back before any store file of it is opened),
-// then what the batch holds of the path is written; open and own as for
+// then what the batch holds of the path is written; open and remakesLeftover as for
 // OpenThrough.
-StoreStream OpenStream(const char* path, const char* mode, FILE* (*open)(const char*, const char*), bool own = false) {
+StoreStream OpenStream(const char* path, const char* mode, FILE* (*open)(const char*, const char*),
+                       bool remakesLeftover = false) {
     if (!path || !mode) return {};
     StoreChangeCheckFolder();
     if (!WriteHeldOf(path)) return {};
-    return OpenThrough(path, mode, true, open, own);
+    return OpenThrough(path, mode, true, open, remakesLeftover);
 }
 
 // A write where the stream stands: placed, when the caller just put it there

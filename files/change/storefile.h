@@ -4,11 +4,11 @@
 // replacement by rename, create-if-missing, the checked copy and the
 // batches. Each write-side call first writes what the batch holds of the
 // path (the held writes of storechange.h), then makes the layer's call for
-// it (storecalls.h): the change layer's step (what a change keeps, the
+// it (changecalls.h): the change layer's step (what a change keeps, the
 // journal written and synced before what it protects, the names looked
 // at), then the call on the disk of files/disk/disk.h (or of a disk the
 // tests put in front of it), whose failure notes it shares. The streams
-// and the reads that change nothing are storestream.h's; this header
+// and the reads that change nothing are changestreams.h's; this header
 // includes both.
 #pragma once
 
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "files/change/storecalls.h"
-#include "files/change/storestream.h"
+#include "files/change/changecalls.h"
+#include "files/change/changestreams.h"
 #include "files/disk/failures.h"
 
 // ---- Streams ------------------------------------------------------------------
@@ -42,7 +42,7 @@ StoreStream StoreOpen(const char* path, const char* mode);
 // Opens ("wb" or "w+b") as StoreOpen a store file that the caller makes
 // itself under a name it chose (a new record): the name taken as spelled,
 // never looked for under another letter case (its folders are). Inside a
-// change the caller names it first with StoreChangeKeepOwn.
+// change the caller names it first with StoreChangeKeepAsSpelled.
 StoreStream StoreOpenAsSpelled(const char* path, const char* mode);
 // Removes a file (1 or 0): a write-side call.
 int StoreRemove(const char* path);

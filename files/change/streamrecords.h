@@ -1,4 +1,4 @@
-// The layer's record of the streams it opened (storestream.cpp), for the
+// The layer's record of the streams it opened (changestreams.cpp), for the
 // face and the change layer only. It stands below both and below the
 // change layer's state, and needs nothing of them: a stream is known here
 // by its FILE*, and a StoreStream only by name.
@@ -13,7 +13,7 @@
 
 class StoreStream;
 
-// The layer's door to a StoreStream (storestream.cpp), for the face and the
+// The layer's door to a StoreStream (changestreams.cpp), for the face and the
 // change layer only: it makes one of a stream the layer opened, and takes
 // the stream out of one to close it; nothing else makes or takes a
 // StoreStream's file.

@@ -194,12 +194,12 @@ WriteOpen OpenForWriting(const DiskOpen& request, DiskOpened* opened) {
             refuse(kStoreRefusedNotPlain, kPlatformNotPlainFile);
             break;
         }
-        if (request.foundFree && !request.own) {
+        if (request.foundFree && !request.remakesLeftover) {
             opened->appeared = true;
             errno = EEXIST;
             break;
         }
-        if (request.own && !opened->remade) {
+        if (request.remakesLeftover && !opened->remade) {
             if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) break;
             opened->remade = true;
             continue;
@@ -418,8 +418,8 @@ std::string RefusedFor(mode_t mode) {
            ": move it away)";
 }
 
-int RealPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
-                     const char* relative) {
+int RealPlaceSyncedFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
+                        const char* relative) {
     // The program's names of the two, for the notes of what failed.
     const std::string place = relative && std::strcmp(relative, ".") != 0 ? std::string(relative) + "/" : "";
     const std::string temporary = place + tempName, target = place + name;
@@ -534,7 +534,7 @@ const DiskCalls kRealDisk = {
     .makeFolderAt = RealMakeFolderAt,
     .removeFolder = RealRemoveFolder,
     .removeFolderAt = RealRemoveFolderAt,
-    .placeOwnFile = RealPlaceOwnFile,
+    .placeSyncedFile = RealPlaceSyncedFile,
     .look = RealLook,
     .linkText = RealLinkText,
     .openRead = RealOpenRead,
@@ -588,7 +588,7 @@ const DiskCalls* Completed(const DiskCalls* front, const DiskCalls* under) {
     fill(whole.makeFolderAt, under->makeFolderAt);
     fill(whole.removeFolder, under->removeFolder);
     fill(whole.removeFolderAt, under->removeFolderAt);
-    fill(whole.placeOwnFile, under->placeOwnFile);
+    fill(whole.placeSyncedFile, under->placeSyncedFile);
     fill(whole.look, under->look);
     fill(whole.linkText, under->linkText);
     fill(whole.openRead, under->openRead);
@@ -644,7 +644,7 @@ std::string DiskHostOf(const char* path) {
     return host;
 }
 
-std::string DiskOwnHostOf(const char* path) {
+std::string DiskHostAsSpelled(const char* path) {
     std::string host;
     if (!path || !TranslatePlatformPathAsSpelled(path, &host)) return {};
     return host;

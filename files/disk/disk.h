@@ -20,7 +20,7 @@
 #include "files/disk/failures.h"
 
 // ---- The calls ------------------------------------------------------------------
-// Every call up to placeOwnFile but placeOwnFile itself is one write-side
+// Every call up to placeSyncedFile but placeSyncedFile itself is one write-side
 // call of the store layer; the calls after it read and change nothing.
 // `path` is the file as the program names it ("user/loc.bin"), for the
 // failure notes; a call that fails notes its failure itself. Host paths are
@@ -34,7 +34,7 @@ struct DiskOpen {
     std::string host;            // empty: a name that cannot be found (ENOENT)
     // The layer's own name (a replacement's temporary file, the journal's):
     // a plain file left there by an earlier run is removed and made anew.
-    bool own = false;
+    bool remakesLeftover = false;
     // Whether the open makes the name, as the caller found it (counted as a
     // creation where only writes fail).
     bool creates = false;
@@ -97,8 +97,8 @@ struct DiskCalls {
     // left there first removed), synced, renamed over name, and the
     // folder's names synced. No write-side call of the stores: a disk put
     // in front lets it through. relative: the folder in the working folder.
-    int (*placeOwnFile)(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
-                        const char* relative) = nullptr;
+    int (*placeSyncedFile)(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
+                           const char* relative) = nullptr;
 
     // ---- The side of reading ----
     // A look at name in the open folder (kDiskHere: name is a host path),
@@ -184,9 +184,9 @@ inline int DiskRemoveFolder(const char* path) { return Disk().removeFolder(path)
 inline int DiskRemoveFolderAt(int folder, const char* name, const char* path) {
     return Disk().removeFolderAt(folder, name, path);
 }
-inline int DiskPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
-                            const char* relative) {
-    return Disk().placeOwnFile(folder, name, tempName, bytes, size, relative);
+inline int DiskPlaceSyncedFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
+                               const char* relative) {
+    return Disk().placeSyncedFile(folder, name, tempName, bytes, size, relative);
 }
 
 // The side of reading, by name.
@@ -225,10 +225,10 @@ inline void DiskCloseDescriptor(int fd) {
 }
 
 // The host path of a program path ("" when it has none), as the platform
-// finds the name under any letter case; DiskOwnHostOf for a name the layer
+// finds the name under any letter case; DiskHostAsSpelled for a name the layer
 // makes itself, taken as spelled.
 std::string DiskHostOf(const char* path);
-std::string DiskOwnHostOf(const char* path);
+std::string DiskHostAsSpelled(const char* path);
 
 // ---- The folders a batch walks to -------------------------------------------
 // While on, the folders that hold the files opened for writing are opened

@@ -101,7 +101,7 @@ FILE* FaultOpenForWriting(const DiskOpen& open, DiskOpened* opened) {
         else if (open.mode[0] == 'w')
             PowerLossBeforeDataAt(DiskHostOf(open.path));
         // A file left at the layer's own name is removed and made anew.
-        if (open.own && makes && !open.creates && !open.host.empty()) PowerLossBeforeNameChange(open.host);
+        if (open.remakesLeftover && makes && !open.creates && !open.host.empty()) PowerLossBeforeNameChange(open.host);
     }
     FILE* file = Below().openForWriting(open, opened);
     if (file && PowerLossActive()) {
@@ -193,7 +193,7 @@ int FaultRename(const char* from, const char* to, bool toAsSpelled, const std::s
     std::string lossFrom, lossTo;
     if (PowerLossActive()) {
         lossFrom = DiskHostOf(from);
-        lossTo = toAsSpelled ? DiskOwnHostOf(to) : DiskHostOf(to);
+        lossTo = toAsSpelled ? DiskHostAsSpelled(to) : DiskHostOf(to);
         PowerLossBeforeRename(lossFrom, lossTo);
     }
     if (!Below().rename(from, to, toAsSpelled, hostFrom, hostTo)) return 0;
@@ -270,14 +270,14 @@ int FaultRemoveFolderAt(int folder, const char* name, const char* path) {
 
 // Not counted, and never failed; the model is told what it leaves on the
 // disk: a new file under the folder's names, both synced.
-int FaultPlaceOwnFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
-                      const char* relative) {
+int FaultPlaceSyncedFile(int folder, const char* name, const char* tempName, const void* bytes, std::size_t size,
+                         const char* relative) {
     const bool watched = PowerLossActive();
     const std::string prefix = !relative || std::strcmp(relative, ".") == 0 ? std::string()
                                                                             : relative + std::string("/");
     const std::string tempPath = prefix + tempName, path = prefix + name;
     if (watched) PowerLossBeforeRename(tempPath, path);
-    const int placed = Below().placeOwnFile(folder, name, tempName, bytes, size, relative);
+    const int placed = Below().placeSyncedFile(folder, name, tempName, bytes, size, relative);
     if (placed && watched) {
         PowerLossRenamed(tempPath, path);
         PowerLossFolderSynced(relative ? relative : ".");
@@ -372,7 +372,7 @@ const DiskCalls kFaultDisk = {
     .makeFolderAt = FaultMakeFolderAt,
     .removeFolder = FaultRemoveFolder,
     .removeFolderAt = FaultRemoveFolderAt,
-    .placeOwnFile = FaultPlaceOwnFile,
+    .placeSyncedFile = FaultPlaceSyncedFile,
     .look = FaultLook,
     .linkText = FaultLinkText,
     .openRead = FaultOpenRead,

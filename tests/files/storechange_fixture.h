@@ -119,7 +119,7 @@ inline int FillAFolderInABatch() {
             ok = StoreReplaceWith(("user/many/n" + std::to_string(i) + ".bin").c_str(), "n", 1);
         ok = ok && StoreRename("user/many/renamed.bin", "user/many/moved.bin") &&
              StoreReplaceWith("user/many/renamed.bin", "again", 5) && StoreReplaceWith("user/many/kept.bin", "k2", 2) &&
-             StoreChangeKeepOwn("user/many/own.bin");
+             StoreChangeKeepAsSpelled("user/many/own.bin");
         StoreStream own(ok ? StoreOpenAsSpelled("user/many/own.bin", "w+b") : nullptr);
         ok = ok && own && StoreWriteHere(own.get(), "own", 3);
         own.reset();

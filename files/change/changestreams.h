@@ -60,7 +60,7 @@ int StoreClose(StoreStream& stream);
 // makes itself (a replacement's temporary file, the
 // journal): taken as spelled, never looked for under another
 // letter case.
-int StoreOwnFileExists(const char* path);
+int StoreFileExistsAsSpelled(const char* path);
 
 // ---- Reads ----------------------------------------------------------------------
 

@@ -1,17 +1,17 @@
-// The change layer's own calls on the disk: the opens of its own files (the
+// The change layer's direct calls on the disk: the opens of its own files (the
 // journal, the program's log) and of every file the layer's calls open for
 // writing, and the writes, cuts, syncs, renames and removals of its own
 // files, each the disk's call with what the layer's record of names must
 // forget after it; and the sync that makes an earlier journal's removal
 // durable before anything else is synced. Below the steps the face runs
-// (changehooks.cpp) and the journal (changejournal.cpp), which call them:
+// (changesteps.cpp) and the journal (changejournal.cpp), which call them:
 // no change keeps these calls, and none of them runs a step.
 #include <cstdio>
 #include <string>
 
 #include "files/change/changestate.h"
+#include "files/change/changestreams.h"
 #include "files/change/storechange.h"
-#include "files/change/storestream.h"
 #include "files/disk/disk.h"
 #include "platform/kernel/fileio.h"
 
@@ -29,55 +29,55 @@ FILE* OpenOnDisk(DiskOpen request, bool tracked, bool* appeared) {
     return file;
 }
 
-StoreStream OwnOpen(const char* path, const char* mode) {
+StoreStream DirectOpen(const char* path, const char* mode) {
     if (!path || !mode || (mode[0] != 'w' && mode[0] != 'a')) return {};
     // A file the layer makes afresh is its own name, made as spelled.
     const bool makes = mode[0] == 'w';
     DiskOpen request;
     request.path = path;
     request.mode = mode;
-    request.own = makes;
-    request.creates = (makes ? StoreOwnFileExists(path) : PlatformNameExists(path, false) ? 1 : 0) == 0;
-    request.host = makes ? DiskOwnHostOf(path) : DiskHostOf(path);
+    request.remakesLeftover = makes;
+    request.creates = (makes ? StoreFileExistsAsSpelled(path) : PlatformNameExists(path, false) ? 1 : 0) == 0;
+    request.host = makes ? DiskHostAsSpelled(path) : DiskHostOf(path);
     return StoreStreamMaker::Adopt(OpenOnDisk(request, false));
 }
 
-int OwnWrite(FILE* file, const void* buffer, std::size_t size) {
+int DirectWrite(FILE* file, const void* buffer, std::size_t size) {
     if (!file || (!buffer && size)) return 0;
     clearerr(file);
     return DiskWrite(file, buffer, size, StreamPathName(file));
 }
 
-int OwnWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size) {
+int DirectWriteAt(FILE* file, int64_t offset, const void* buffer, std::size_t size) {
     if (!SeekTo(file, offset)) return 0;
-    return OwnWrite(file, buffer, size);
+    return DirectWrite(file, buffer, size);
 }
 
-int OwnCut(FILE* file, int64_t length) {
+int DirectCut(FILE* file, int64_t length) {
     if (!file || length < 0) return 0;
     if (!DiskTruncate(file, length, StreamPathName(file))) return 0;
     return SeekTo(file, length);
 }
 
-int OwnSync(FILE* file) {
+int DirectSync(FILE* file) {
     StoreChangeBeforeDurable();
     return DiskSync(file, StreamPathName(file));
 }
 
-int OwnSyncFolder(const char* path) {
+int DirectSyncFolder(const char* path) {
     if (!path) return 0;
     StoreChangeBeforeDurable();
     return DiskSyncFolder(path);
 }
 
-int OwnRename(const char* from, const char* to) {
+int DirectRename(const char* from, const char* to) {
     if (!from || !to || !DiskRename(from, to, true, nullptr, nullptr)) return 0;
     AfterNameChange(from);
     AfterNameChange(to);
     return 1;
 }
 
-int OwnRemove(const char* path) {
+int DirectRemove(const char* path) {
     if (!path) return 0;
     BeginCall();
     const int removed = DiskRemove(path);
@@ -85,14 +85,14 @@ int OwnRemove(const char* path) {
     return removed;
 }
 
-bool SyncWorkingFolder() { return OwnSyncFolder(".") == 1; }
+bool SyncWorkingFolder() { return DirectSyncFolder(".") == 1; }
 
 }  // namespace change_internal
 
 void StoreChangeBeforeDurable() {
     if (!Layer().removalPending || Layer().namingFollows) return;
     Layer().removalPending = false;
-    Own own;
+    Direct direct;
     // A journal begun since the removal is named in the same folder: the
     // folder's sync makes that name durable too (its first block is synced
     // before it is named, so the name never stands over missing bytes).

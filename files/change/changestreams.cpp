@@ -1,6 +1,6 @@
 // The streams of the store layer and the reads on them: see
-// files/change/storestream.h.
-#include "files/change/storestream.h"
+// files/change/changestreams.h.
+#include "files/change/changestreams.h"
 
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -153,7 +153,7 @@ void StoreStream::reset() { CloseStream(StoreStreamMaker::Take(*this), false); }
 
 std::string StoreStreamPath(FILE* file) { return PathOf(file); }
 
-int StoreOwnFileExists(const char* path) { return path && PlatformNameExists(path, true) ? 1 : 0; }
+int StoreFileExistsAsSpelled(const char* path) { return path && PlatformNameExists(path, true) ? 1 : 0; }
 
 // ---- Reads ----
 

@@ -1,5 +1,5 @@
 // The steps of the change layer: what each write-side call of the layer
-// (files/change/storecalls.cpp, made by the face the stores write through)
+// (files/change/changecalls.cpp, made by the face the stores write through)
 // runs before its call on the disk.
 #include "files/change/changestate.h"
 
@@ -169,7 +169,7 @@ bool NameDurable(const std::string& folder) {
     const std::string key = KeyOf(folder);
     if (!Layer().madeFolders.count(key)) return true;
     const std::string parent = FolderOf(folder);
-    if (!NameDurable(parent) || !OwnSyncFolder(parent.c_str())) return false;
+    if (!NameDurable(parent) || !DirectSyncFolder(parent.c_str())) return false;
     Layer().madeFolders.erase(key);
     return true;
 }
@@ -188,7 +188,7 @@ void ForgetBelow(Level& level, const std::string& folderKey) {
 bool DestinationDurable(const std::string& fromPath, const std::string& toPath) {
     const std::string to = FolderOf(toPath);
     if (KeyOf(FolderOf(fromPath)) == KeyOf(to)) return true;
-    Own own;
+    Direct direct;
     return NameDurable(to);
 }
 
@@ -436,10 +436,10 @@ int StoreChangeAfterRename(const char* from, const char* to) {
     // back to the folder the steps after it no longer mean.
     // The new name first, so that no power loss leaves the folder under
     // neither name.
-    Own own;
+    Direct direct;
     const std::string a = FolderOf(fromPath), b = FolderOf(toPath);
-    if (!NameDurable(b) || !OwnSyncFolder(b.c_str())) return 0;
-    return KeyOf(a) == KeyOf(b) || (NameDurable(a) && OwnSyncFolder(a.c_str())) ? 1 : 0;
+    if (!NameDurable(b) || !DirectSyncFolder(b.c_str())) return 0;
+    return KeyOf(a) == KeyOf(b) || (NameDurable(a) && DirectSyncFolder(a.c_str())) ? 1 : 0;
 }
 
 int StoreChangeBeforeMakeFolder(const char* path) {
@@ -556,7 +556,7 @@ int StoreChangeKeepParts(const char* path, const std::vector<std::pair<int64_t, 
                : 0;
 }
 
-int StoreChangeKeepOwn(const char* path) { return KeepAsSpelled(path, true); }
+int StoreChangeKeepAsSpelled(const char* path) { return KeepAsSpelled(path, true); }
 
 uint64_t StoreChangeBatchEpoch() { return BatchEpoch(); }
 

@@ -1,6 +1,6 @@
 // The write-side calls of the store layer, each the change layer's step and
-// then the disk's call: see files/change/storecalls.h.
-#include "files/change/storecalls.h"
+// then the disk's call: see files/change/changecalls.h.
+#include "files/change/changecalls.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +86,7 @@ StreamCheckedOnce::~StreamCheckedOnce() {
 // through a link at the name, and only where a plain file stands (see
 // files/disk/disk.h).
 StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* (*open)(const char*, const char*),
-                        bool own) {
+                        bool remakesLeftover) {
     if (!path || !mode) return {};
     if (!IsWriteMode(mode)) {
         errno = 0;
@@ -109,16 +109,17 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     DiskOpen request;
     request.path = path;
     request.mode = mode;
-    request.own = own;
+    request.remakesLeftover = remakesLeftover;
     // Only a 'w' or 'a' open can make the file (an "r+" one of a file that
     // is not there fails): only then is its name looked for.
     request.creates = (mode[0] == 'w' || mode[0] == 'a') && (known && named >= 0 ? named
-                                                             : asSpelled         ? StoreOwnFileExists(path)
+                                                             : asSpelled         ? StoreFileExistsAsSpelled(path)
                                                              : found.valid       ? found.named
                                                                                  : StoreFileExists(path)) == 0;
     // A name the change's step found free is one its rollback removes: a
     // file that someone else makes there before the open is not taken over.
-    request.foundFree = request.creates && tracked && !own && std::exchange(Layer().openFindsNameFree, false);
+    request.foundFree = request.creates && tracked && !remakesLeftover &&
+                        std::exchange(Layer().openFindsNameFree, false);
     // An update of a file that the batch knows is there under no spelling
     // (a store file of a new object, before it is made) opens nothing: the
     // platform would look for it again under every other spelling.
@@ -129,7 +130,7 @@ StoreStream OpenThrough(const char* path, const char* mode, bool tracked, FILE* 
     if (known)
         request.host = knownHost;
     else if (!request.absent)
-        request.host = asSpelled ? DiskOwnHostOf(path) : !namedHost.empty() ? namedHost : DiskHostOf(path);
+        request.host = asSpelled ? DiskHostAsSpelled(path) : !namedHost.empty() ? namedHost : DiskHostOf(path);
     bool appeared = false;
     FILE* file = OpenOnDisk(request, tracked, &appeared);
     if (appeared && tracked) SomeoneElsesFile(path);

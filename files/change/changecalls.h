@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "files/change/storestream.h"
+#include "files/change/changestreams.h"
 
 // ---- Folders and syncs ---------------------------------------------------------
 
