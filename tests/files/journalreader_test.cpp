@@ -41,18 +41,10 @@
 #include "stores/schemes.h"
 #include "stores/settings.h"
 #include "tests/files/storechange_fixture.h"
-#include "tests/fixtures/descriptors.h"
 #include "tests/fixtures/fault_table.h"
-#include "tests/fixtures/holding_child.h"
 #include "tools/writers/testdir.h"
 
-using ferrimo::test::DescriptorsExhausted;
-using ferrimo::test::ExhaustDescriptorsAtJournalClose;
-using ferrimo::test::FaultTableRows;
-using ferrimo::test::FreeExhaustedDescriptors;
 using ferrimo::test::ReadFileBytes;
-using ferrimo::test::RunFaultTableRow;
-using ferrimo::test::StoreTest;
 using ferrimo::test::WriteFileBytes;
 namespace fs = std::filesystem;
 using namespace ferrimo::test::change;
