@@ -147,7 +147,8 @@ const DiskCalls& Disk();
 const DiskCalls& RealDisk();
 // Puts calls in front of the disk in use (null: the real disk again). The
 // calls put in front keep the table they call underneath themselves; a call
-// they leave unset (null) is that of the table in use underneath.
+// they leave unset (null) is that of the table in use underneath, as the
+// table is when it is put in front.
 void DiskPutInFront(const DiskCalls* calls);
 
 // The calls by name, for the layer above (each the table's call in use).
